@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QApplication>
+#include <QString>
+#include <QTranslator>
+
+#include <memory>
+#include <vector>
+
+class QWidget;
+
+// The program's title from its file path: the name up to its first ".",
+// first letter upper case, the rest lower case ("veletlen" -> "Veletlen").
+QString ProgramTitle(const QString& programPath);
+
+// The application object: owns the windows, carries the title and icon, and
+// is the last line of defence for errors that escape outside a handler.
+class TApplication : public QApplication {
+    Q_OBJECT
+public:
+    TApplication(int& argc, char** argv);
+    ~TApplication() override;
+
+    static QString Title();
+
+    // Creates a window, stores it in its program-wide variable and keeps it
+    // until the program ends. The first window created is the main window.
+    template <class Form>
+    void CreateForm(Form*& reference)
+    {
+        auto form = std::make_unique<Form>();
+        reference = form.get();
+        forms_.push_back(std::move(form));
+    }
+
+    // Shows the main window and runs the event loop until it closes.
+    int Run();
+
+    bool notify(QObject* receiver, QEvent* event) override;
+
+private:
+    QTranslator qtTranslator_;
+    std::vector<std::unique_ptr<QWidget>> forms_;
+};

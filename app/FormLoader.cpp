@@ -1,0 +1,160 @@
+#include "FormLoader.h"
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QEvent>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QUiLoader>
+
+#include <memory>
+
+namespace {
+
+std::string Describe(const QWidget* form, const QString& what)
+{
+    return std::string(form->metaObject()->className()) + ": " + what.toStdString();
+}
+
+// Builds the description into an existing window instead of a new widget.
+class InstanceLoader : public QUiLoader {
+public:
+    explicit InstanceLoader(QWidget* instance) : instance_(instance) { setTranslationEnabled(false); }
+
+    QWidget* createWidget(const QString& className, QWidget* parent, const QString& name) override
+    {
+        if (parent || rootTaken_)
+            return QUiLoader::createWidget(className, parent, name);
+        rootTaken_ = true;
+        if (!instance_->inherits(className.toLatin1().constData())) {
+            mismatch_ = QStringLiteral("the description is for a %1, not a %2")
+                            .arg(className, QString::fromLatin1(instance_->metaObject()->className()));
+            return nullptr;
+        }
+        instance_->setObjectName(name);
+        return instance_;
+    }
+
+    QString Mismatch() const { return mismatch_; }
+
+private:
+    QWidget* instance_;
+    bool rootTaken_ = false;
+    QString mismatch_;
+};
+
+// QUiLoader loads every Qt Designer plugin on its library path as soon as it
+// is constructed. Our descriptions use only Qt's own widgets, so construct it
+// with no path: the program runs no one else's plugin code.
+std::unique_ptr<InstanceLoader> MakeLoader(QWidget* instance)
+{
+    const QStringList paths = QCoreApplication::libraryPaths();
+    QCoreApplication::setLibraryPaths({});
+    auto loader = std::make_unique<InstanceLoader>(instance);
+    QCoreApplication::setLibraryPaths(paths);
+    return loader;
+}
+
+// Enter presses the focused button, as Space does, in every window.
+class EnterPressesButton : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (!enter || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        if (!key->isAutoRepeat())
+            static_cast<QAbstractButton*>(watched)->click();
+        return true;
+    }
+};
+
+void BindButton(QWidget* form, QAbstractButton* button, const HandlerLookup& handlers, QObject* enterFilter)
+{
+    const QString handlerName = button->property("OnClick").toString();
+    if (!handlerName.isEmpty()) {
+        FormHandler handler = handlers(handlerName);
+        if (!handler)
+            throw FormDescriptionError(Describe(form, QStringLiteral("%1.OnClick names %2, which the window has no handler of")
+                                                          .arg(button->objectName(), handlerName)));
+        QObject::connect(button, &QAbstractButton::clicked, form, std::move(handler));
+    }
+
+    const QVariant modalResult = button->property("ModalResult");
+    if (modalResult.isValid()) {
+        auto* dialog = qobject_cast<QDialog*>(form);
+        if (!dialog)
+            throw FormDescriptionError(Describe(form, button->objectName() + QStringLiteral(" has a ModalResult outside a dialog")));
+        const int value = modalResult.toInt();
+        QObject::connect(button, &QAbstractButton::clicked, dialog, [dialog, value] { dialog->done(value); });
+    }
+
+    if (qobject_cast<QPushButton*>(button))
+        button->installEventFilter(enterFilter);
+}
+
+} // namespace
+
+FormHandler LoadForm(QWidget* form, QIODevice& description, const HandlerLookup& handlers)
+{
+    const auto loader = MakeLoader(form);
+    QWidget* root = loader->load(&description);
+    if (root != form) {
+        delete root;
+        const QString why = loader->Mismatch().isEmpty() ? loader->errorString() : loader->Mismatch();
+        throw FormDescriptionError(Describe(form, QStringLiteral("cannot build the window: ") + why));
+    }
+
+    // The window opens where it was designed; the loader sets only its size.
+    const QVariant left = form->property("Left");
+    const QVariant top = form->property("Top");
+    if (left.isValid() && top.isValid())
+        form->move(left.toInt(), top.toInt());
+
+    auto* enterFilter = new EnterPressesButton(form);
+    const auto buttons = form->findChildren<QAbstractButton*>();
+    for (QAbstractButton* button : buttons)
+        BindButton(form, button, handlers, enterFilter);
+
+    // Labels fit their text; the stored size is only the design-time one.
+    const auto labels = form->findChildren<QLabel*>();
+    for (QLabel* label : labels)
+        label->adjustSize();
+
+    const QString onCreate = form->property("OnCreate").toString();
+    if (onCreate.isEmpty())
+        return {};
+    FormHandler handler = handlers(onCreate);
+    if (!handler)
+        throw FormDescriptionError(Describe(form, QStringLiteral("OnCreate names %1, which the window has no handler of").arg(onCreate)));
+    return handler;
+}
+
+FormHandler LoadForm(QWidget* form, const QString& resource, const HandlerLookup& handlers)
+{
+    QFile file(resource);
+    if (!file.open(QIODevice::ReadOnly))
+        throw FormDescriptionError(Describe(form, QStringLiteral("cannot read %1: %2").arg(resource, file.errorString())));
+    return LoadForm(form, file, handlers);
+}
+
+void SetCaption(QLabel* label, const QString& text)
+{
+    label->setText(text);
+    label->adjustSize();
+    // A longer text widens the window rather than being cut off.
+    constexpr int margin = 16;
+    QWidget* window = label->window();
+    const QPoint corner = label->mapTo(window, QPoint(label->width(), label->height()));
+    const QSize needed(corner.x() + margin, corner.y() + margin);
+    if (window != label && !QRect(QPoint(), window->size()).contains(QRect(QPoint(), needed)))
+        window->resize(window->size().expandedTo(needed));
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+#include <exception>
+#include <utility>
+
+// Shows an error that escaped an event handler: a critical message box with
+// the application title as caption and the message followed by ".".
+void ShowErrorBox(const std::exception& error);
+
+// Runs one event handler so that no error unwinds into Qt's own code.
+template <class Handler>
+void Dispatch(Handler&& handler) noexcept
+{
+    try {
+        std::forward<Handler>(handler)();
+    } catch (const std::exception& error) {
+        ShowErrorBox(error);
+    }
+}

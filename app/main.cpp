@@ -1,0 +1,54 @@
+#include "Application.h"
+#include "Unit1.h"
+
+#include <QtGlobal>
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <unistd.h>
+
+namespace {
+
+constexpr const char kNoDisplay[] =
+    "veletlen: grafikus megjelenítő szükséges, de nem érhető el (DISPLAY vagy WAYLAND_DISPLAY).\n";
+
+bool HasEnv(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value && *value;
+}
+
+// While the platform is being opened, a display that cannot be reached is
+// Qt's fatal error: turn it into one line and an exit code, not a core dump.
+void StartupMessages(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtFatalMsg) {
+        std::fputs(kNoDisplay, stderr);
+        _exit(EXIT_FAILURE);
+    }
+    if (context.category && qstrncmp(context.category, "qt.qpa", 6) == 0)
+        return;
+    std::fprintf(stderr, "%s\n", qUtf8Printable(message));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (!HasEnv("QT_QPA_PLATFORM") && !HasEnv("DISPLAY") && !HasEnv("WAYLAND_DISPLAY")) {
+        std::fputs(kNoDisplay, stderr);
+        return EXIT_FAILURE;
+    }
+    try {
+        const QtMessageHandler previous = qInstallMessageHandler(StartupMessages);
+        TApplication application(argc, argv);
+        qInstallMessageHandler(previous);
+
+        application.CreateForm(Form1);
+        return application.Run();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "veletlen: %s\n", error.what());
+        return EXIT_FAILURE;
+    }
+}

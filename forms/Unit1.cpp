@@ -1,0 +1,54 @@
+#include "Unit1.h"
+
+#include "FormLoader.h"
+#include "Random.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+TForm1* Form1 = nullptr;
+
+QString DrawResultLine(std::int32_t lowerBound, std::int32_t upperBound)
+{
+    QString line = QStringLiteral("A véletlenszámok: ");
+    line.reserve(line.size() + 5 * 13);
+    for (int i = 0; i < 5; ++i) {
+        line += QLatin1StringView("  ");
+        line += QString::number(DrawInInterval(lowerBound, upperBound));
+    }
+    return line;
+}
+
+TForm1::TForm1(QWidget* parent) : QWidget(parent)
+{
+    const FormHandler onCreate = LoadForm(this, QStringLiteral(":/forms/TFORM1.ui"),
+             HandlersOf<TForm1>(this, {
+                                          {"FormCreate", &TForm1::FormCreate},
+                                          {"Button2Click", &TForm1::Button2Click},
+                                          {"Button3Click", &TForm1::Button3Click},
+                                      }));
+    Label1 = FindControl<QLabel>(this, "Label1");
+    Button1 = FindControl<QPushButton>(this, "Button1");
+    Button2 = FindControl<QPushButton>(this, "Button2");
+    Label2 = FindControl<QLabel>(this, "Label2");
+    Button3 = FindControl<QPushButton>(this, "Button3");
+    if (onCreate)
+        onCreate();
+}
+
+void TForm1::FormCreate()
+{
+    SeedGenerator();
+    LowerBound = 1;
+    UpperBound = 10;
+}
+
+void TForm1::Button2Click()
+{
+    SetCaption(Label2, DrawResultLine(LowerBound, UpperBound));
+}
+
+void TForm1::Button3Click()
+{
+    close();
+}

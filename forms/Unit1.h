@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <cstdint>
+
+class QLabel;
+class QPushButton;
+
+// The five numbers of one draw between the two bounds, as the result line shows them.
+QString DrawResultLine(std::int32_t lowerBound, std::int32_t upperBound);
+
+// The main window: states the interval, draws five numbers from it.
+class TForm1 : public QWidget {
+    Q_OBJECT
+public:
+    explicit TForm1(QWidget* parent = nullptr);
+
+    QLabel* Label1;
+    QPushButton* Button1;
+    QPushButton* Button2;
+    QLabel* Label2;
+    QPushButton* Button3;
+
+    void FormCreate();
+    void Button2Click();
+    void Button3Click();
+
+    std::int32_t LowerBound = 0;
+    std::int32_t UpperBound = 0;
+};
+
+extern TForm1* Form1;

@@ -1,0 +1,57 @@
+#include "Unit2.h"
+
+#include "FormLoader.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+TForm2* Form2 = nullptr;
+
+TForm2::TForm2(QWidget* parent) : QDialog(parent)
+{
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
+                   | Qt::WindowCloseButtonHint);
+    const FormHandler onCreate = LoadForm(this, QStringLiteral(":/forms/TFORM2.ui"), HandlersOf<TForm2>(this, {}));
+    Label1 = FindControl<QLabel>(this, "Label1");
+    Label2 = FindControl<QLabel>(this, "Label2");
+    Edit1 = FindControl<QLineEdit>(this, "Edit1");
+    Edit2 = FindControl<QLineEdit>(this, "Edit2");
+    Button1 = FindControl<QPushButton>(this, "Button1");
+    Button2 = FindControl<QPushButton>(this, "Button2");
+    // Not a child of the main window, so it stays where it was designed
+    // instead of being centred; it still keeps the main window from input.
+    setWindowModality(Qt::ApplicationModal);
+    if (onCreate)
+        onCreate();
+}
+
+void TForm2::reject()
+{
+    done(ModalResultCancel);
+}
+
+void TForm2::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // Each showing starts at the lower bound, its text selected so that
+    // typing replaces it.
+    Edit1->setFocus(Qt::OtherFocusReason);
+    Edit1->selectAll();
+}
+
+void TForm2::keyPressEvent(QKeyEvent* event)
+{
+    // Neither button is the default or the cancel button: Enter in a box and
+    // Escape leave the dialog open.
+    switch (event->key()) {
+    case Qt::Key_Escape:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        event->accept();
+        return;
+    default:
+        QDialog::keyPressEvent(event);
+    }
+}

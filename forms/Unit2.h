@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QDialog>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+enum ModalResult : int {
+    ModalResultNone = 0,
+    ModalResultOk = 1,
+    ModalResultCancel = 2,
+};
+
+// The interval dialog: two bound boxes, "Ok" and "Mégsem". Created once and
+// only hidden between showings, so what the user typed stays.
+class TForm2 : public QDialog {
+    Q_OBJECT
+public:
+    explicit TForm2(QWidget* parent = nullptr);
+
+    QLabel* Label1;
+    QLabel* Label2;
+    QLineEdit* Edit1;
+    QLineEdit* Edit2;
+    QPushButton* Button1;
+    QPushButton* Button2;
+
+    // The close box, Alt+F4 and the end of the program give "cancel".
+    void reject() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+};
+
+extern TForm2* Form2;

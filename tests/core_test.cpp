@@ -1,0 +1,202 @@
+#include "Exception.h"
+#include "Random.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdint>
+#include <ctime>
+#include <limits>
+#include <ostream>
+#include <string>
+
+namespace {
+
+// Readable test names: the index and the text, other characters as '_'.
+template <class Info>
+std::string NameOf(const Info& info, const std::string& text)
+{
+    std::string name = std::to_string(info.index) + "_";
+    for (const char c : text)
+        name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    return name;
+}
+
+class Generator : public testing::Test {
+protected:
+    void SetUp() override { GeneratorState = 0; }
+};
+
+TEST_F(Generator, StepsTheKnownSequence)
+{
+    EXPECT_EQ(DrawBelow(10), 0u);
+    EXPECT_EQ(GeneratorState, 1u);
+    EXPECT_EQ(DrawBelow(10), 0u);
+    EXPECT_EQ(GeneratorState, 134775814u);
+    EXPECT_EQ(DrawBelow(10), 8u);
+    EXPECT_EQ(GeneratorState, 3698175007u);
+}
+
+TEST_F(Generator, CountZeroGivesZeroAndStillSteps)
+{
+    GeneratorState = 3698175007u;
+    EXPECT_EQ(DrawBelow(0), 0u);
+    EXPECT_EQ(GeneratorState, 3698175007u * 134775813u + 1u);
+}
+
+TEST_F(Generator, DrawBelowIsTheHighHalfOfTheProduct)
+{
+    for (const std::uint32_t count : {1u, 2u, 10u, 4294967288u, 4294967295u}) {
+        for (const std::uint32_t before : {0u, 1u, 86399999u, 0x80000000u, 0xFFFFFFFFu}) {
+            GeneratorState = before;
+            const std::uint32_t r = DrawBelow(count);
+            const std::uint32_t state = before * 134775813u + 1u;
+            EXPECT_EQ(GeneratorState, state);
+            EXPECT_EQ(r, static_cast<std::uint32_t>((std::uint64_t{count} * state) >> 32));
+            EXPECT_LT(r, count);
+        }
+    }
+}
+
+struct Clock {
+    UtcTimeOfDay time;
+    std::uint32_t seed;
+};
+
+void PrintTo(const Clock& clock, std::ostream* out)
+{
+    *out << clock.time.hour << ':' << clock.time.minute << ':' << clock.time.second << '.' << clock.time.millisecond;
+}
+
+UtcTimeOfDay g_fixedTime;
+UtcTimeOfDay FixedClock()
+{
+    return g_fixedTime;
+}
+
+class SeedFromClock : public testing::TestWithParam<Clock> {};
+
+TEST_P(SeedFromClock, CountsMillisecondsSinceMidnight)
+{
+    g_fixedTime = GetParam().time;
+    GeneratorState = 12345;
+    SeedGenerator(FixedClock);
+    EXPECT_EQ(GeneratorState, GetParam().seed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Times, SeedFromClock,
+                         testing::Values(Clock{{0, 0, 0, 0}, 0u}, Clock{{0, 0, 0, 1}, 1u},
+                                         Clock{{12, 34, 56, 789}, 45296789u}, Clock{{23, 59, 59, 999}, 86399999u}),
+                         [](const auto& info) { return NameOf(info, std::to_string(info.param.seed)); });
+
+TEST(SeedGenerator, SystemClockIsUtcTimeOfDay)
+{
+    // Whatever the local zone, the clock reads what gmtime says.
+    setenv("TZ", "Asia/Kolkata", 1);
+    tzset();
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const std::time_t before = std::time(nullptr);
+        const UtcTimeOfDay now = CurrentUtcTimeOfDay();
+        const std::time_t after = std::time(nullptr);
+        if (before != after)
+            continue;
+        std::tm utc{};
+        gmtime_r(&before, &utc);
+        EXPECT_EQ(now.hour, utc.tm_hour);
+        EXPECT_EQ(now.minute, utc.tm_min);
+        EXPECT_EQ(now.second, utc.tm_sec);
+        EXPECT_GE(now.millisecond, 0);
+        EXPECT_LE(now.millisecond, 999);
+        return;
+    }
+    FAIL() << "the second never held still";
+}
+
+struct Interval {
+    std::int32_t lower;
+    std::int32_t upper;
+};
+
+void PrintTo(const Interval& interval, std::ostream* out)
+{
+    *out << interval.lower << ".." << interval.upper;
+}
+
+class DrawInIntervalOf : public testing::TestWithParam<Interval> {};
+
+constexpr std::uint32_t kStates[] = {0u, 1u, 2u, 86399999u, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFEu, 0xFFFFFFFFu};
+
+TEST_P(DrawInIntervalOf, StaysInsideAndStepsOnce)
+{
+    const auto [lower, upper] = GetParam();
+    const std::int32_t low = std::min(lower, upper);
+    const std::int32_t high = std::max(lower, upper);
+    for (const std::uint32_t before : kStates) {
+        GeneratorState = before;
+        const std::int32_t n = DrawInInterval(lower, upper);
+        EXPECT_EQ(GeneratorState, before * 134775813u + 1u);
+        EXPECT_GE(n, low);
+        EXPECT_LE(n, high);
+    }
+}
+
+TEST_P(DrawInIntervalOf, ReversedBoundsDrawTheSameNumbers)
+{
+    const auto [lower, upper] = GetParam();
+    for (const std::uint32_t before : kStates) {
+        GeneratorState = before;
+        const std::int32_t inOrder = DrawInInterval(lower, upper);
+        GeneratorState = before;
+        EXPECT_EQ(DrawInInterval(upper, lower), inOrder);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Bounds, DrawInIntervalOf,
+                         testing::Values(Interval{1, 10}, Interval{5, 20}, Interval{-5, 5}, Interval{7, 7},
+                                         Interval{20, 5}, Interval{2147483647, -2147483647 - 1},
+                                         Interval{-2147483647 - 1, 2147483647}, Interval{-2147483647 - 1, -2147483647 - 1},
+                                         Interval{2147483647, 2147483647}, Interval{-2147483647 - 1, 0},
+                                         Interval{0, 2147483647}, Interval{-1, 2147483647}),
+                         [](const auto& info) {
+                             return NameOf(info, std::to_string(info.param.lower) + "_" + std::to_string(info.param.upper));
+                         });
+
+TEST_F(Generator, InOrderIntervalDrawsWhatDrawBelowGives)
+{
+    // For bounds in order and fewer than 2^32 values, lower + DrawBelow(width).
+    const Interval intervals[] = {{1, 10}, {5, 20}, {-5, 5}, {7, 7}, {-2147483647 - 1, 2147483646}, {-1000, 2147483647}};
+    for (const auto [lower, upper] : intervals) {
+        const auto count = static_cast<std::uint32_t>(upper) - static_cast<std::uint32_t>(lower) + 1u;
+        for (const std::uint32_t before : kStates) {
+            GeneratorState = before;
+            const auto expected = static_cast<std::int32_t>(static_cast<std::uint32_t>(lower) + DrawBelow(count));
+            GeneratorState = before;
+            EXPECT_EQ(DrawInInterval(lower, upper), expected) << lower << ".." << upper << " from " << before;
+        }
+    }
+}
+
+TEST_F(Generator, FullRangeMapsTheStateOntoTheWholeRange)
+{
+    const std::int32_t min = std::numeric_limits<std::int32_t>::min();
+    const std::int32_t max = std::numeric_limits<std::int32_t>::max();
+    bool negative = false;
+    bool positive = false;
+    for (int i = 0; i < 5; ++i) {
+        const std::uint32_t before = GeneratorState;
+        const std::int32_t n = DrawInInterval(min, max);
+        EXPECT_EQ(static_cast<std::uint32_t>(n) ^ 0x80000000u, before * 134775813u + 1u);
+        negative = negative || n < 0;
+        positive = positive || n > 0;
+    }
+    EXPECT_TRUE(negative && positive) << "five full-range draws should spread across the range";
+}
+
+TEST_F(Generator, EqualBoundsAlwaysGiveThatBound)
+{
+    GeneratorState = 86399999u;
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(DrawInInterval(-7, -7), -7);
+}
+
+} // namespace

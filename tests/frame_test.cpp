@@ -1,0 +1,233 @@
+#include "Application.h"
+#include "Exception.h"
+#include "FormLoader.h"
+#include "Frame.h"
+#include "ModalScript.h"
+#include "Unit1.h"
+
+#include <QBuffer>
+#include <QDialog>
+#include <QFile>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+#include <stdexcept>
+
+namespace {
+
+QByteArray Description(const char* rootClass, const QByteArray& rootProperties, const QByteArray& children)
+{
+    return QByteArray(R"(<?xml version="1.0" encoding="UTF-8"?><ui version="4.0"><widget class=")") + rootClass
+        + R"(" name="Probe">)" + rootProperties + children + "</widget></ui>";
+}
+
+QByteArray Button(const char* name, const QByteArray& properties)
+{
+    return QByteArray(R"(<widget class="QPushButton" name=")") + name + R"(">)" + properties + "</widget>";
+}
+
+QByteArray Dynamic(const char* name, const char* type, const char* value)
+{
+    return QByteArray(R"(<property name=")") + name + R"(" stdset="0"><)" + type + ">" + value + "</" + type
+        + "></property>";
+}
+
+class Probe : public QDialog {
+public:
+    int clicks = 0;
+    int created = 0;
+    void Click() { ++clicks; }
+    void Create() { ++created; }
+    void Fail() { throw EConvertError("'q' is not a valid integer value"); }
+
+    FormHandler Load(const QByteArray& description)
+    {
+        QBuffer buffer;
+        buffer.setData(description);
+        buffer.open(QIODevice::ReadOnly);
+        return LoadForm(this, buffer,
+                        HandlersOf<Probe>(this, {{"Click", &Probe::Click}, {"Create", &Probe::Create}, {"Fail", &Probe::Fail}}));
+    }
+};
+
+QString LoadError(const QByteArray& description)
+{
+    Probe probe;
+    try {
+        (void)probe.Load(description);
+    } catch (const FormDescriptionError& error) {
+        return QString::fromStdString(error.what());
+    }
+    return {};
+}
+
+} // namespace
+
+class FrameTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void programTitle_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("installed") << "/usr/bin/veletlen" << "Veletlen";
+        QTest::newRow("Windows") << "C:\\PROGRAMS\\TOOLKIT.EXE" << "Toolkit";
+        QTest::newRow("two dots") << "/opt/My.Tool.bin" << "My";
+        QTest::newRow("accented") << "/x/ÁRVÍZ" << "Árvíz";
+        QTest::newRow("bare") << "veletlen" << "Veletlen";
+    }
+
+    void programTitle()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, title);
+        QCOMPARE(ProgramTitle(path), title);
+    }
+
+    void descriptionBuildsIntoTheWindowItself()
+    {
+        Probe probe;
+        const FormHandler onCreate = probe.Load(Description(
+            "QDialog",
+            R"(<property name="windowTitle"><string>Próba</string></property>)"
+            R"(<property name="geometry"><rect><x>0</x><y>0</y><width>300</width><height>200</height></rect></property>)"
+                + Dynamic("Left", "number", "40") + Dynamic("Top", "number", "50")
+                + Dynamic("OnCreate", "string", "Create"),
+            Button("Go", Dynamic("OnClick", "string", "Click")) + Button("Yes", Dynamic("ModalResult", "number", "7"))));
+        QCOMPARE(probe.windowTitle(), QStringLiteral("Próba"));
+        QCOMPARE(probe.pos(), QPoint(40, 50));
+        QCOMPARE(probe.size(), QSize(300, 200));
+        QCOMPARE(probe.created, 0);
+        QVERIFY(onCreate);
+        onCreate();
+        QCOMPARE(probe.created, 1);
+
+        auto* go = FindControl<QPushButton>(&probe, "Go");
+        QCOMPARE(go->parentWidget(), &probe);
+        go->click();
+        QCOMPARE(probe.clicks, 1);
+        // Enter presses the focused button too.
+        probe.show();
+        go->setFocus();
+        QTest::keyClick(go, Qt::Key_Return);
+        QCOMPARE(probe.clicks, 2);
+
+        FindControl<QPushButton>(&probe, "Yes")->click();
+        QCOMPARE(probe.result(), 7);
+    }
+
+    void faultyDescriptionIsAClearError_data()
+    {
+        QTest::addColumn<QByteArray>("description");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("unknown handler") << Description("QDialog", {}, Button("Go", Dynamic("OnClick", "string", "Clik")))
+                                         << "Go.OnClick names Clik";
+        QTest::newRow("unknown OnCreate") << Description("QDialog", Dynamic("OnCreate", "string", "Make"), {})
+                                          << "OnCreate names Make";
+        QTest::newRow("wrong window class") << Description("QMainWindow", {}, {}) << "not a";
+        QTest::newRow("not a description") << QByteArray("<nonsense/>") << "cannot build the window";
+    }
+
+    void faultyDescriptionIsAClearError()
+    {
+        QFETCH(QByteArray, description);
+        QFETCH(QString, says);
+        const QString error = LoadError(description);
+        QVERIFY2(error.contains(says), qPrintable(error));
+    }
+
+    void missingControlIsAClearError()
+    {
+        Probe probe;
+        (void)probe.Load(Description("QDialog", {}, {}));
+        QVERIFY_THROWS_EXCEPTION(FormDescriptionError, FindControl<QLabel>(&probe, "Label1"));
+    }
+
+    void missingResourceIsAClearError()
+    {
+        Probe probe;
+        QVERIFY_THROWS_EXCEPTION(FormDescriptionError,
+                                 (void)LoadForm(&probe, QStringLiteral(":/forms/NOSUCH.ui"), HandlersOf<Probe>(&probe, {})));
+    }
+
+    void handlerErrorBecomesAnErrorBox()
+    {
+        Probe probe;
+        (void)probe.Load(Description("QDialog", {}, Button("Go", Dynamic("OnClick", "string", "Fail"))));
+        probe.show();
+        QString shown;
+        QString caption;
+        ModalScript script({[&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            QVERIFY(box);
+            shown = box->text();
+            caption = box->windowTitle();
+            box->accept();
+        }});
+        QCOMPARE(script.Run([&] { FindControl<QPushButton>(&probe, "Go")->click(); }), 0);
+        QCOMPARE(shown, QStringLiteral("'q' is not a valid integer value."));
+        QCOMPARE(caption, TApplication::Title());
+        QCOMPARE(caption, QStringLiteral("Frame_test"));
+    }
+
+    void fullStopIsAlwaysAppended_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("plain") << "Baj" << "Baj.";
+        QTest::newRow("ends in a full stop") << "Baj." << "Baj..";
+        QTest::newRow("markup") << "<i>Baj</i>" << "<i>Baj</i>.";
+        QTest::newRow("empty") << "" << ".";
+    }
+
+    void fullStopIsAlwaysAppended()
+    {
+        QFETCH(QString, message);
+        QFETCH(QString, shown);
+        QString text;
+        Qt::TextFormat format = Qt::AutoText;
+        ModalScript script({[&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            QVERIFY(box);
+            text = box->text();
+            format = box->textFormat();
+            box->accept();
+        }});
+        QCOMPARE(script.Run([&] { ShowErrorBox(Exception(message.toStdString())); }), 0);
+        QCOMPARE(text, shown);
+        QCOMPARE(format, Qt::PlainText);
+    }
+
+    void errorBoxGivesActivationBack()
+    {
+        Probe probe;
+        (void)probe.Load(Description("QDialog", {}, {}));
+        probe.show();
+        QVERIFY(QTest::qWaitForWindowActive(&probe));
+        ModalScript script({[](QWidget* modal) { static_cast<QMessageBox*>(modal)->accept(); }});
+        QCOMPARE(script.Run([] { ShowErrorBox(std::runtime_error("x")); }), 0);
+        QTRY_COMPARE(QApplication::activeWindow(), &probe);
+    }
+
+    void formsLoadNoDesignerPlugins()
+    {
+        TForm1 form1;
+            QFile maps(QStringLiteral("/proc/self/maps"));
+        QVERIFY(maps.open(QIODevice::ReadOnly));
+        const QByteArray mapped = maps.readAll();
+        QVERIFY2(!mapped.contains("/plugins/designer/"), "a Qt Designer plugin was loaded");
+        QVERIFY(!mapped.contains("Quick"));
+    }
+};
+
+int main(int argc, char** argv)
+{
+    TApplication application(argc, argv);
+    FrameTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "frame_test.moc"
