@@ -1,5 +1,6 @@
 #include "Application.h"
 #include "Unit1.h"
+#include "Unit2.h"
 
 #include <QtGlobal>
 
@@ -46,6 +47,7 @@ int main(int argc, char** argv)
         qInstallMessageHandler(previous);
 
         application.CreateForm(Form1);
+        application.CreateForm(Form2);
         return application.Run();
     } catch (const std::exception& error) {
         std::fprintf(stderr, "veletlen: %s\n", error.what());

@@ -1,3 +1,4 @@
+#include "BoundText.h"
 #include "Exception.h"
 #include "Random.h"
 
@@ -20,6 +21,64 @@ std::string NameOf(const Info& info, const std::string& text)
     for (const char c : text)
         name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
     return name;
+}
+
+struct Valid {
+    std::string text;
+    std::int32_t value;
+};
+
+void PrintTo(const Valid& valid, std::ostream* out)
+{
+    *out << '"' << valid.text << "\" -> " << valid.value;
+}
+
+class ParseBoundTextValid : public testing::TestWithParam<Valid> {};
+
+TEST_P(ParseBoundTextValid, GivesTheValue)
+{
+    EXPECT_EQ(ParseBoundText(GetParam().text), GetParam().value);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, ParseBoundTextValid,
+                         testing::Values(Valid{"5", 5}, Valid{"007", 7}, Valid{"+7", 7}, Valid{"-3", -3},
+                                         Valid{"-0", 0}, Valid{"   12", 12}, Valid{" -12", -12},
+                                         Valid{"2147483647", 2147483647},
+                                         Valid{"-2147483648", std::numeric_limits<std::int32_t>::min()},
+                                         Valid{"00000000002147483647", 2147483647},
+                                         Valid{"$1F", 31}, Valid{"$1f", 31}, Valid{" $14", 20},
+                                         Valid{"$FFFFFFFF", -1},
+                                         Valid{"$80000000", std::numeric_limits<std::int32_t>::min()},
+                                         Valid{"$7fffffff", 2147483647}, Valid{"$000000001", 1},
+                                         Valid{"$0", 0}),
+                         [](const auto& info) { return NameOf(info, info.param.text); });
+
+class ParseBoundTextInvalid : public testing::TestWithParam<std::string> {};
+
+TEST_P(ParseBoundTextInvalid, RaisesQuotingTheWholeText)
+{
+    const std::string& text = GetParam();
+    try {
+        const std::int32_t value = ParseBoundText(text);
+        FAIL() << "accepted as " << value;
+    } catch (const EConvertError& error) {
+        EXPECT_EQ(error.Message(), "'" + text + "' is not a valid integer value");
+        EXPECT_STREQ(error.what(), error.Message().c_str());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, ParseBoundTextInvalid,
+                         testing::Values("", " ", "   ", "-", "+", "$", " -", " $", "12 ", "\t12", "1 2", "12abc",
+                                         "abc", "2147483648", "-2147483649", "4294967296", "99999999999",
+                                         "21474836470", "$100000000", "$FFFFFFFFF", "-$5", "$-5", "+$5",
+                                         "0x1F", "1.5", "1,000", "1e3", "--1", "+-1", "$G", "$1 ", "\xc3\xa9",
+                                         std::string("1\0", 2), "<b>x</b>"),
+                         [](const auto& info) { return NameOf(info, info.param); });
+
+TEST(ParseBoundText, ExceptionIsAnEConvertErrorAndAnException)
+{
+    EXPECT_THROW(ParseBoundText("x"), EConvertError);
+    EXPECT_THROW(ParseBoundText("x"), Exception);
 }
 
 class Generator : public testing::Test {

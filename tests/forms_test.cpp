@@ -2,6 +2,7 @@
 #include "ModalScript.h"
 #include "Random.h"
 #include "Unit1.h"
+#include "Unit2.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -16,6 +17,14 @@
 #include <memory>
 
 namespace {
+
+struct BoxSeen {
+    QString caption;
+    QString text;
+    Qt::TextFormat format = Qt::AutoText;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    int buttons = 0;
+};
 
 QList<qint64> DrawnNumbers(const QString& line)
 {
@@ -34,6 +43,7 @@ class FormsTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<TForm1> form1_;
+    std::unique_ptr<TForm2> form2_;
 
     void ExpectDrawWithin(qint64 low, qint64 high)
     {
@@ -50,14 +60,18 @@ private slots:
     {
         form1_ = std::make_unique<TForm1>();
         Form1 = form1_.get();
+        form2_ = std::make_unique<TForm2>();
+        Form2 = form2_.get();
         Form1->show();
         QVERIFY(QTest::qWaitForWindowActive(Form1));
     }
 
     void cleanup()
     {
+        form2_.reset();
         form1_.reset();
         Form1 = nullptr;
+        Form2 = nullptr;
     }
 
     void startState()
@@ -74,6 +88,18 @@ private slots:
         QCOMPARE(Form1->size(), QSize(651, 491));
         QCOMPARE(QApplication::focusWidget(), Form1->Button1);
 
+        QVERIFY(!Form2->isVisible());
+        QCOMPARE(Form2->windowTitle(), QStringLiteral("Intervallum beállítás"));
+        QCOMPARE(Form2->pos(), QPoint(303, 192));
+        QCOMPARE(Form2->size(), QSize(392, 300));
+        QVERIFY(Form2->Edit1->text().isEmpty());
+        QVERIFY(Form2->Edit2->text().isEmpty());
+        QCOMPARE(Form2->Label1->text(), QStringLiteral("Alsó határ:"));
+        QCOMPARE(Form2->Label2->text(), QStringLiteral("Felső határ:"));
+        QCOMPARE(Form2->Button1->text(), QStringLiteral("Ok"));
+        QCOMPARE(Form2->Button2->text(), QStringLiteral("Mégsem"));
+        QVERIFY(!Form2->Button1->isDefault() && !Form2->Button1->autoDefault());
+        QVERIFY(!Form2->Button2->isDefault() && !Form2->Button2->autoDefault());
     }
 
     void seedsFromTheClock()
@@ -116,6 +142,46 @@ private slots:
     {
         QVERIFY(Form1->Label2->textInteractionFlags() & Qt::TextSelectableByMouse);
         QVERIFY(!(Form1->Label2->focusPolicy() & Qt::TabFocus));
+    }
+
+    void cancelChangesNothingAndTextsPersist_data()
+    {
+        QTest::addColumn<int>("how");
+        QTest::newRow("Mégsem") << 0;
+        QTest::newRow("close box") << 1;
+        QTest::newRow("Space on Mégsem") << 2;
+    }
+
+    void cancelChangesNothingAndTextsPersist()
+    {
+        QFETCH(int, how);
+        int result = -1;
+        ModalScript script({[how](QWidget*) {
+            Form2->Edit1->setText(QStringLiteral("5"));
+            Form2->Edit2->setText(QStringLiteral("20"));
+            if (how == 0)
+                QTest::mouseClick(Form2->Button2, Qt::LeftButton);
+            else if (how == 1)
+                Form2->close();
+            else {
+                Form2->Button2->setFocus(Qt::TabFocusReason);
+                QTest::keyClick(Form2->Button2, Qt::Key_Space);
+            }
+        }});
+        QCOMPARE(script.Run([&] { result = Form2->exec(); }), 0);
+        QCOMPARE(result, int(ModalResultCancel));
+
+        // Hidden, not destroyed: the texts stay for the next showing.
+        QCOMPARE(Form2->Edit1->text(), QStringLiteral("5"));
+        QCOMPARE(Form2->Edit2->text(), QStringLiteral("20"));
+    }
+
+    void okGivesModalResultOne()
+    {
+        int result = -1;
+        ModalScript script({[](QWidget*) { QTest::mouseClick(Form2->Button1, Qt::LeftButton); }});
+        QCOMPARE(script.Run([&] { result = Form2->exec(); }), 0);
+        QCOMPARE(result, int(ModalResultOk));
     }
 
     void mainWindowKeyboard()

@@ -4,6 +4,7 @@
 #include "Frame.h"
 #include "ModalScript.h"
 #include "Unit1.h"
+#include "Unit2.h"
 
 #include <QBuffer>
 #include <QDialog>
@@ -215,7 +216,8 @@ private slots:
     void formsLoadNoDesignerPlugins()
     {
         TForm1 form1;
-            QFile maps(QStringLiteral("/proc/self/maps"));
+        TForm2 form2;
+        QFile maps(QStringLiteral("/proc/self/maps"));
         QVERIFY(maps.open(QIODevice::ReadOnly));
         const QByteArray mapped = maps.readAll();
         QVERIFY2(!mapped.contains("/plugins/designer/"), "a Qt Designer plugin was loaded");
