@@ -1,9 +1,12 @@
 #include "Unit1.h"
 
+#include "BoundText.h"
 #include "FormLoader.h"
 #include "Random.h"
+#include "Unit2.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 
 TForm1* Form1 = nullptr;
@@ -24,6 +27,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent)
     const FormHandler onCreate = LoadForm(this, QStringLiteral(":/forms/TFORM1.ui"),
              HandlersOf<TForm1>(this, {
                                           {"FormCreate", &TForm1::FormCreate},
+                                          {"Button1Click", &TForm1::Button1Click},
                                           {"Button2Click", &TForm1::Button2Click},
                                           {"Button3Click", &TForm1::Button3Click},
                                       }));
@@ -41,6 +45,21 @@ void TForm1::FormCreate()
     SeedGenerator();
     LowerBound = 1;
     UpperBound = 10;
+}
+
+void TForm1::Button1Click()
+{
+    if (Form2->exec() != ModalResultOk)
+        return;
+    const QString lowerText = Form2->Edit1->text();
+    const QString upperText = Form2->Edit2->text();
+    // Both texts convert before anything changes: the interval the draw uses
+    // is always the one the label shows.
+    const std::int32_t lower = ParseBoundText(lowerText.toStdString());
+    const std::int32_t upper = ParseBoundText(upperText.toStdString());
+    LowerBound = lower;
+    UpperBound = upper;
+    SetCaption(Label1, QStringLiteral("Intervallum: ") + lowerText + QStringLiteral("..") + upperText);
 }
 
 void TForm1::Button2Click()

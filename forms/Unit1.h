@@ -24,6 +24,7 @@ public:
     QPushButton* Button3;
 
     void FormCreate();
+    void Button1Click();
     void Button2Click();
     void Button3Click();
 

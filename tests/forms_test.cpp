@@ -26,6 +26,28 @@ struct BoxSeen {
     int buttons = 0;
 };
 
+// Types the two bounds into the dialog and confirms with "Ok".
+ModalScript::Step Confirm(const QString& lower, const QString& upper)
+{
+    return [lower, upper](QWidget* modal) {
+        QCOMPARE(modal, Form2);
+        Form2->Edit1->setText(lower);
+        Form2->Edit2->setText(upper);
+        QTest::mouseClick(Form2->Button1, Qt::LeftButton);
+    };
+}
+
+ModalScript::Step ReadErrorBox(BoxSeen& seen)
+{
+    return [&seen](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        QVERIFY(box);
+        seen = {box->windowTitle(), box->text(), box->textFormat(), box->icon(),
+                static_cast<int>(box->buttons().size())};
+        box->button(QMessageBox::Ok)->click();
+    };
+}
+
 QList<qint64> DrawnNumbers(const QString& line)
 {
     static const QRegularExpression format(QStringLiteral("^A véletlenszámok: (  -?[0-9]+){5}$"));
@@ -44,6 +66,15 @@ class FormsTest : public QObject {
 
     std::unique_ptr<TForm1> form1_;
     std::unique_ptr<TForm2> form2_;
+
+    int ChangeInterval(std::deque<ModalScript::Step> steps)
+    {
+        ModalScript script(std::move(steps));
+        const int left = script.Run([] { QTest::mouseClick(Form1->Button1, Qt::LeftButton); });
+        if (script.SawUnexpectedModal())
+            return -1;
+        return left;
+    }
 
     void ExpectDrawWithin(qint64 low, qint64 high)
     {
@@ -144,6 +175,64 @@ private slots:
         QVERIFY(!(Form1->Label2->focusPolicy() & Qt::TabFocus));
     }
 
+    void typicalSession()
+    {
+        QCOMPARE(ChangeInterval({Confirm(QStringLiteral("5"), QStringLiteral("20"))}), 0);
+        QCOMPARE(Form1->LowerBound, 5);
+        QCOMPARE(Form1->UpperBound, 20);
+        QCOMPARE(Form1->Label1->text(), QStringLiteral("Intervallum: 5..20"));
+        QVERIFY(!Form2->isVisible());
+        for (int click = 0; click < 20; ++click)
+            ExpectDrawWithin(5, 20);
+    }
+
+    void labelShowsTheTextsAsTyped()
+    {
+        QCOMPARE(ChangeInterval({Confirm(QStringLiteral(" 5"), QStringLiteral("$14"))}), 0);
+        QCOMPARE(Form1->LowerBound, 5);
+        QCOMPARE(Form1->UpperBound, 20);
+        QCOMPARE(Form1->Label1->text(), QStringLiteral("Intervallum:  5..$14"));
+        QVERIFY(Form1->Label1->width() >= Form1->Label1->sizeHint().width());
+    }
+
+    void reversedAndFullRangeBoundsDrawInside_data()
+    {
+        QTest::addColumn<QString>("lower");
+        QTest::addColumn<QString>("upper");
+        QTest::addColumn<qint64>("low");
+        QTest::addColumn<qint64>("high");
+        QTest::newRow("reversed") << "20" << "5" << qint64(5) << qint64(20);
+        QTest::newRow("just reversed") << "8" << "7" << qint64(7) << qint64(8);
+        QTest::newRow("full range") << "-2147483648" << "2147483647" << qint64(INT32_MIN) << qint64(INT32_MAX);
+        QTest::newRow("full range reversed") << "$7FFFFFFF" << "$80000000" << qint64(INT32_MIN) << qint64(INT32_MAX);
+        QTest::newRow("equal") << "-3" << "-3" << qint64(-3) << qint64(-3);
+        QTest::newRow("negative") << "-5" << "5" << qint64(-5) << qint64(5);
+    }
+
+    void reversedAndFullRangeBoundsDrawInside()
+    {
+        QFETCH(QString, lower);
+        QFETCH(QString, upper);
+        QFETCH(qint64, low);
+        QFETCH(qint64, high);
+        QCOMPARE(ChangeInterval({Confirm(lower, upper)}), 0);
+        QCOMPARE(Form1->Label1->text(), QStringLiteral("Intervallum: ") + lower + QStringLiteral("..") + upper);
+        for (int click = 0; click < 20; ++click)
+            ExpectDrawWithin(low, high);
+    }
+
+    void fullRangeDrawSpreads()
+    {
+        QCOMPARE(ChangeInterval({Confirm(QStringLiteral("-2147483648"), QStringLiteral("2147483647"))}), 0);
+        QSet<qint64> seen;
+        for (int click = 0; click < 4; ++click) {
+            QTest::mouseClick(Form1->Button2, Qt::LeftButton);
+            for (const qint64 n : DrawnNumbers(Form1->Label2->text()))
+                seen.insert(n);
+        }
+        QVERIFY2(seen.size() > 15, "twenty full-range draws should hardly repeat");
+    }
+
     void cancelChangesNothingAndTextsPersist_data()
     {
         QTest::addColumn<int>("how");
@@ -171,9 +260,14 @@ private slots:
         QCOMPARE(script.Run([&] { result = Form2->exec(); }), 0);
         QCOMPARE(result, int(ModalResultCancel));
 
-        // Hidden, not destroyed: the texts stay for the next showing.
-        QCOMPARE(Form2->Edit1->text(), QStringLiteral("5"));
-        QCOMPARE(Form2->Edit2->text(), QStringLiteral("20"));
+        QCOMPARE(ChangeInterval({[](QWidget*) {
+            QCOMPARE(Form2->Edit1->text(), QStringLiteral("5"));
+            QCOMPARE(Form2->Edit2->text(), QStringLiteral("20"));
+            QTest::mouseClick(Form2->Button2, Qt::LeftButton);
+        }}), 0);
+        QCOMPARE(Form1->LowerBound, 1);
+        QCOMPARE(Form1->UpperBound, 10);
+        QCOMPARE(Form1->Label1->text(), QStringLiteral("Intervallum: 1..10"));
     }
 
     void okGivesModalResultOne()
@@ -182,6 +276,107 @@ private slots:
         ModalScript script({[](QWidget*) { QTest::mouseClick(Form2->Button1, Qt::LeftButton); }});
         QCOMPARE(script.Run([&] { result = Form2->exec(); }), 0);
         QCOMPARE(result, int(ModalResultOk));
+    }
+
+    void badBoundShowsErrorAndChangesNothing_data()
+    {
+        QTest::addColumn<QString>("lower");
+        QTest::addColumn<QString>("upper");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("nothing typed") << "" << "" << "'' is not a valid integer value.";
+        QTest::newRow("bad upper") << "3" << "abc" << "'abc' is not a valid integer value.";
+        QTest::newRow("bad lower") << "abc" << "7" << "'abc' is not a valid integer value.";
+        QTest::newRow("both bad") << "x" << "y" << "'x' is not a valid integer value.";
+        QTest::newRow("trailing space") << "12 " << "20" << "'12 ' is not a valid integer value.";
+        QTest::newRow("markup") << "<b>x</b>" << "1" << "'<b>x</b>' is not a valid integer value.";
+        QTest::newRow("not Latin") << "5" << "árvíztűrő" << "'árvíztűrő' is not a valid integer value.";
+        QTest::newRow("too big") << "1" << "2147483648" << "'2147483648' is not a valid integer value.";
+    }
+
+    void badBoundShowsErrorAndChangesNothing()
+    {
+        QFETCH(QString, lower);
+        QFETCH(QString, upper);
+        QFETCH(QString, message);
+        BoxSeen box;
+        QCOMPARE(ChangeInterval({Confirm(lower, upper), ReadErrorBox(box)}), 0);
+        QCOMPARE(box.text, message);
+        QCOMPARE(box.format, Qt::PlainText);
+        QCOMPARE(box.caption, TApplication::Title());
+        QCOMPARE(box.icon, QMessageBox::Critical);
+        QCOMPARE(box.buttons, 1);
+
+        QCOMPARE(Form1->LowerBound, 1);
+        QCOMPARE(Form1->UpperBound, 10);
+        QCOMPARE(Form1->Label1->text(), QStringLiteral("Intervallum: 1..10"));
+        QVERIFY(!Form2->isVisible());
+        QVERIFY(Form1->isEnabled());
+        for (int click = 0; click < 10; ++click)
+            ExpectDrawWithin(1, 10);
+
+        // The texts stay for the next showing.
+        QCOMPARE(ChangeInterval({[&](QWidget*) {
+            QCOMPARE(Form2->Edit1->text(), lower);
+            QCOMPARE(Form2->Edit2->text(), upper);
+            Form2->close();
+        }}), 0);
+    }
+
+    void errorAfterAnEarlierChangeKeepsThatChange()
+    {
+        QCOMPARE(ChangeInterval({Confirm(QStringLiteral("5"), QStringLiteral("20"))}), 0);
+        BoxSeen box;
+        QCOMPARE(ChangeInterval({Confirm(QStringLiteral("30"), QStringLiteral("4O")), ReadErrorBox(box)}), 0);
+        QCOMPARE(box.text, QStringLiteral("'4O' is not a valid integer value."));
+        QCOMPARE(Form1->LowerBound, 5);
+        QCOMPARE(Form1->UpperBound, 20);
+        QCOMPARE(Form1->Label1->text(), QStringLiteral("Intervallum: 5..20"));
+    }
+
+    void dialogKeyboard()
+    {
+        QStringList focusOrder;
+        bool stayedOpen = false;
+        bool selectedOnTab = false;
+        ModalScript script({[&](QWidget*) {
+            QCOMPARE(QApplication::focusWidget(), Form2->Edit1);
+            QTest::keyClicks(Form2->Edit1, QStringLiteral("5"));
+            QTest::keyClick(Form2->Edit1, Qt::Key_Return);
+            QTest::keyClick(Form2->Edit1, Qt::Key_Enter);
+            QTest::keyClick(Form2->Edit1, Qt::Key_Escape);
+            stayedOpen = Form2->isVisible() && Form2->result() == ModalResultNone;
+            QWidget* at = Form2->Edit1;
+            for (int i = 0; i < 4; ++i) {
+                focusOrder << at->objectName();
+                QTest::keyClick(at, Qt::Key_Tab);
+                at = QApplication::focusWidget();
+                if (at == Form2->Edit2) {
+                    QTest::keyClicks(at, QStringLiteral("20"));
+                }
+            }
+            // Back to the first box by keyboard: its whole text is selected.
+            selectedOnTab = at == Form2->Edit1 && Form2->Edit1->selectedText() == QStringLiteral("5");
+            QTest::keyClick(at, Qt::Key_Tab);
+            QTest::keyClick(Form2->Edit2, Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), Form2->Button1);
+            QTest::keyClick(Form2->Button1, Qt::Key_Return);
+        }});
+        QCOMPARE(script.Run([] { QTest::mouseClick(Form1->Button1, Qt::LeftButton); }), 0);
+        QVERIFY(stayedOpen);
+        QCOMPARE(focusOrder, QStringList({"Edit1", "Edit2", "Button1", "Button2"}));
+        QVERIFY(selectedOnTab);
+        QCOMPARE(Form1->Label1->text(), QStringLiteral("Intervallum: 5..20"));
+        QCOMPARE(Form1->UpperBound, 20);
+    }
+
+    void reopenedDialogStartsAtTheLowerBoundSelected()
+    {
+        QCOMPARE(ChangeInterval({Confirm(QStringLiteral("5"), QStringLiteral("20"))}), 0);
+        QCOMPARE(ChangeInterval({[](QWidget*) {
+            QCOMPARE(QApplication::focusWidget(), Form2->Edit1);
+            QCOMPARE(Form2->Edit1->selectedText(), QStringLiteral("5"));
+            QTest::mouseClick(Form2->Button2, Qt::LeftButton);
+        }}), 0);
     }
 
     void mainWindowKeyboard()
@@ -195,6 +390,33 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), Form1->Button3);
         QTest::keyClick(Form1->Button3, Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), Form1->Button1);
+
+        // Space on the interval button opens the dialog.
+        QCOMPARE(ChangeInterval({[](QWidget*) { Form2->close(); }}), 0);
+        bool opened = false;
+        ModalScript script({[&](QWidget* modal) {
+            opened = modal == Form2;
+            Form2->close();
+        }});
+        QCOMPARE(script.Run([] { QTest::keyClick(Form1->Button1, Qt::Key_Space); }), 0);
+        QVERIFY(opened);
+    }
+
+    void mainWindowTakesNoInputWhileDialogIsShown()
+    {
+        const QString before = Form1->Label2->text();
+        QCOMPARE(ChangeInterval({[&](QWidget*) {
+            // Through the window system, as a real click comes.
+            const QPoint at = Form1->Button2->mapTo(Form1, Form1->Button2->rect().center());
+            QTest::mouseClick(Form1->windowHandle(), Qt::LeftButton, {}, at);
+            QTest::keyClick(Form1->windowHandle(), Qt::Key_Space);
+            Form2->close();
+        }}), 0);
+        QCOMPARE(Form1->Label2->text(), before);
+        // The same click does draw once the dialog is gone.
+        const QPoint at = Form1->Button2->mapTo(Form1, Form1->Button2->rect().center());
+        QTest::mouseClick(Form1->windowHandle(), Qt::LeftButton, {}, at);
+        QVERIFY(Form1->Label2->text() != before);
     }
 
     void closingTheMainWindowEndsTheLoop_data()
