@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QUiLoader>
 
 #include <memory>
@@ -154,7 +155,9 @@ void SetCaption(QLabel* label, const QString& text)
     constexpr int margin = 16;
     QWidget* window = label->window();
     const QPoint corner = label->mapTo(window, QPoint(label->width(), label->height()));
-    const QSize needed(corner.x() + margin, corner.y() + margin);
+    QSize needed(corner.x() + margin, corner.y() + margin);
+    if (const QScreen* screen = window->screen())
+        needed = needed.boundedTo(screen->availableGeometry().size());
     if (window != label && !QRect(QPoint(), window->size()).contains(QRect(QPoint(), needed)))
         window->resize(window->size().expandedTo(needed));
 }

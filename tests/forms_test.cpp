@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTimer>
 #include <QWindow>
 #include <QTest>
@@ -157,16 +158,30 @@ private slots:
         QCOMPARE(GeneratorState, 1172187917u);
     }
 
+    void resultLineIsNeverClipped_data()
+    {
+        QTest::addColumn<int>("bound");
+        QTest::addColumn<QString>("number");
+        QTest::newRow("seven characters") << -999999 << "-999999";
+        QTest::newRow("eleven characters") << std::numeric_limits<std::int32_t>::min() << "-2147483648";
+    }
+
     void resultLineIsNeverClipped()
     {
-        const std::int32_t min = std::numeric_limits<std::int32_t>::min();
-        Form1->LowerBound = min;
-        Form1->UpperBound = min;
+        QFETCH(int, bound);
+        QFETCH(QString, number);
+        Form1->LowerBound = bound;
+        Form1->UpperBound = bound;
         QTest::mouseClick(Form1->Button2, Qt::LeftButton);
-        QCOMPARE(Form1->Label2->text(), QStringLiteral("A véletlenszámok: ") + QStringLiteral("  -2147483648").repeated(5));
-        QVERIFY(Form1->Label2->width() >= Form1->Label2->sizeHint().width());
-        QVERIFY(Form1->rect().contains(Form1->Label2->geometry()));
+        QCOMPARE(Form1->Label2->text(), QStringLiteral("A véletlenszámok: ") + (QStringLiteral("  ") + number).repeated(5));
         QCOMPARE(Form1->Label2->pos(), QPoint(72, 232));
+        QVERIFY(Form1->Label2->width() >= Form1->Label2->sizeHint().width());
+        // The window widens to show the whole line, as far as the screen allows.
+        const int available = Form1->screen()->availableGeometry().width();
+        if (Form1->Label2->geometry().right() < available - 16)
+            QVERIFY(Form1->rect().contains(Form1->Label2->geometry()));
+        else
+            QCOMPARE(Form1->width(), available);
     }
 
     void resultLineIsSelectableWithoutTakingATabStop()

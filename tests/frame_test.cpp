@@ -213,6 +213,35 @@ private slots:
         QTRY_COMPARE(QApplication::activeWindow(), &probe);
     }
 
+    void errorOutsideAHandlerStillBecomesAnErrorBox()
+    {
+        // The application object's last resort, for an error raised by code
+        // that no handler dispatch wraps.
+        class Thrower : public QObject {
+        public:
+            bool event(QEvent* event) override
+            {
+                if (event->type() == QEvent::User)
+                    throw std::runtime_error("Váratlan hiba");
+                return QObject::event(event);
+            }
+        } thrower;
+        QString shown;
+        ModalScript script({[&](QWidget* modal) {
+            shown = static_cast<QMessageBox*>(modal)->text();
+            static_cast<QMessageBox*>(modal)->accept();
+        }});
+        QEvent event(QEvent::User);
+        QCOMPARE(script.Run([&] { QCoreApplication::sendEvent(&thrower, &event); }), 0);
+        QCOMPARE(shown, QStringLiteral("Váratlan hiba."));
+    }
+
+    void qtTextsAreHungarian()
+    {
+        // Debian's qt6-translations-l10n is in the package list.
+        QCOMPARE(QCoreApplication::translate("QLineEdit", "&Copy"), QStringLiteral("&Másolás"));
+    }
+
     void formsLoadNoDesignerPlugins()
     {
         TForm1 form1;
