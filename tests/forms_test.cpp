@@ -4,6 +4,7 @@
 #include "Unit1.h"
 #include "Unit2.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -128,6 +129,11 @@ private slots:
         QVERIFY(Form2->Edit2->text().isEmpty());
         QCOMPARE(Form2->Label1->text(), QStringLiteral("Alsó határ:"));
         QCOMPARE(Form2->Label2->text(), QStringLiteral("Felső határ:"));
+        // The boxes are named by their captions, for screen readers.
+        QCOMPARE(QAccessible::queryAccessibleInterface(Form2->Edit1)->text(QAccessible::Name), QStringLiteral("Alsó határ:"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(Form2->Edit2)->text(QAccessible::Name), QStringLiteral("Felső határ:"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(Form1->Button2)->text(QAccessible::Name),
+                 QStringLiteral("Véletlenszám generálás"));
         QCOMPARE(Form2->Button1->text(), QStringLiteral("Ok"));
         QCOMPARE(Form2->Button2->text(), QStringLiteral("Mégsem"));
         QVERIFY(!Form2->Button1->isDefault() && !Form2->Button1->autoDefault());
