@@ -144,7 +144,7 @@ def case_start_and_draw(s):
     app = App(s)
     expect_equal("main window title", s.title(app.main), MAIN)
     expect_equal("main window frame and client size", frame_origin(s, app.main), ((200, 116), (651, 491)))
-    expect_equal("active window", s.active_window(), app.main)
+    wait_value("the main window active", s.active_window, lambda wid: wid == app.main)
     check(not s.find_windows(DIALOG), "the dialog is shown at start")
     expect_equal("interval label", app.text(app.label1), START_INTERVAL)
     expect_equal("result line", app.text(app.label2), DESIGN_RESULT)
@@ -163,7 +163,7 @@ def case_typical_session(s):
     app.open_dialog()
     expect_equal("dialog title", s.title(app.dialog), DIALOG)
     expect_equal("dialog frame and client size", frame_origin(s, app.dialog), ((303, 192), (392, 300)))
-    expect_equal("active window", s.active_window(), app.dialog)
+    wait_value("the dialog active", s.active_window, lambda wid: wid == app.dialog)
     for name, caption in (("Label1", "Alsó határ:"), ("Label2", "Felső határ:"), ("Button1", "Ok"),
                           ("Button2", "Mégsem"), ("Edit1", ""), ("Edit2", "")):
         expect_equal(f"Form2.{name} at the first opening", app.text(app.dialog_control(name)), caption)
@@ -339,9 +339,12 @@ def case_keyboard(s):
     app.open_dialog(lambda: s.key("Return"))
     wait_for("Form2.Edit1 focused", lambda: s.focused(app.edit1))
     s.type("9")
-    app.wait_text("Form2.Edit1", app.edit1, "9")
-    s.key("Tab", "Tab", "Tab")
-    wait_for("Form2.Button2 focused after three Tabs", lambda: s.focused(app.dialog_control("Button2")))
+    app.wait_text("Form2.Edit1 (its text was selected)", app.edit1, "9")
+    s.key("Tab")
+    s.type("21")
+    app.wait_text("Form2.Edit2 (Tab selected its text)", app.edit2, "21")
+    s.key("Tab", "Tab")
+    wait_for("Form2.Button2 focused after two more Tabs", lambda: s.focused(app.dialog_control("Button2")))
     s.key("space")
     s.wait_gone(DIALOG)
     expect_equal("interval label after Mégsem by Space", app.text(app.label1), "Intervallum: 5..20")
@@ -355,7 +358,7 @@ def case_modal(s):
     app = App(s)
     app.open_dialog()
     # Out of the way of the main window's buttons, which are then clicked.
-    s.x("xdotool", "windowmove", str(app.dialog), "620", "430")
+    s.x("xdotool", "windowmove", str(app.dialog), "620", "430", must=True)
     wait_value("the dialog moved", lambda: frame_origin(s, app.dialog)[0], lambda xy: xy == (620, 430))
     for name in ("Button2", "Button1", "Button3"):
         s.click(app.main, "Form1", name)
@@ -373,11 +376,11 @@ def case_exit_by_kilep(s):
     app = App(s)
     s.click(app.main, "Form1", "Button3")
     expect_equal("exit code after Kilép", s.wait_exit("Kilép"), 0)
-    s.wait_gone(MAIN)
 
     # An X server that will not let it in is no display either.
     env = dict(s.env, XAUTHORITY=os.path.join(s.tmp, "no-such-Xauthority"))
-    result = subprocess.run([s.program], env=env, cwd=s.tmp, capture_output=True, text=True, timeout=20)
+    result = subprocess.run([s.program], env=env, cwd=s.tmp, capture_output=True, encoding="utf-8",
+                            errors="replace", timeout=20)
     check_no_display(result, s.tmp, only_line=False)
 
 
@@ -401,7 +404,8 @@ def case_no_display(args):
     with tempfile.TemporaryDirectory(prefix="veletlen-e2e-") as cwd:
         for extra in ({}, {"DISPLAY": "", "WAYLAND_DISPLAY": ""}):
             env = {"PATH": os.environ["PATH"], "HOME": cwd, **extra}
-            result = subprocess.run([args.program], env=env, cwd=cwd, capture_output=True, text=True, timeout=20)
+            result = subprocess.run([args.program], env=env, cwd=cwd, capture_output=True,
+                                    encoding="utf-8", errors="replace", timeout=20)
             check_no_display(result, cwd)
 
 

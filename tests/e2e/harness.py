@@ -327,8 +327,10 @@ class Session:
 
     # -- the X server -------------------------------------------------------
 
-    def x(self, *argv):
-        return subprocess.run(argv, env=self.env or os.environ, capture_output=True, text=True).stdout
+    def x(self, *argv, must=False):
+        result = subprocess.run(argv, env=self.env, capture_output=True, encoding="utf-8", errors="replace")
+        check(result.returncode == 0 or not must, f"{' '.join(argv)} failed: {result.stderr.strip()}")
+        return result.stdout
 
     def xprop_root(self, atom):
         return self.x("xprop", "-root", atom)
@@ -380,13 +382,13 @@ class Session:
         self.click_at(cx, cy)
 
     def click_at(self, x, y):
-        self.x("xdotool", "mousemove", str(x), str(y), "click", "1")
+        self.x("xdotool", "mousemove", str(x), str(y), "click", "1", must=True)
 
     def key(self, *names):
-        self.x("xdotool", "key", *names)
+        self.x("xdotool", "key", *names, must=True)
 
     def type(self, text):
-        self.x("xdotool", "type", "--delay", "15", "--", text)
+        self.x("xdotool", "type", "--delay", "15", "--", text, must=True)
 
     # -- the accessibility bus ----------------------------------------------
 
