@@ -146,6 +146,8 @@ def case_start_and_draw(s):
     expect_equal("main window frame and client size", frame_origin(s, app.main), ((200, 116), (651, 491)))
     wait_value("the main window active", s.active_window, lambda wid: wid == app.main)
     check(not s.find_windows(DIALOG), "the dialog is shown at start")
+    icon = s.x("xprop", "-id", str(app.main), "_NET_WM_ICON")
+    check(re.search(r"Icon \(\d+ x \d+\)", icon), f"the main window has no icon: {icon[:200]!r}")
     expect_equal("interval label", app.text(app.label1), START_INTERVAL)
     expect_equal("result line", app.text(app.label2), DESIGN_RESULT)
     for name, caption in (("Button1", "Intervallum beállítás"), ("Button2", "Véletlenszám generálás"),
