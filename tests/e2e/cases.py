@@ -1,0 +1,444 @@
+#!/usr/bin/python3
+"""End-to-end cases: the real program on a real X server, used through
+mouse and keyboard events and read back through the accessibility bus.
+
+    cases.py CASE --program build/app/veletlen --forms forms --out DIR --display N
+"""
+
+import argparse
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+from harness import Failure, Session, check, expect_equal, wait_for, wait_value
+
+MAIN = "Form1"
+DIALOG = "Intervallum beállítás"
+CAPTION = "Veletlen"
+START_INTERVAL = "Intervallum: 1..10"
+DESIGN_RESULT = "A véletlenszámok:"
+RESULT = re.compile(r"^A véletlenszámok: (  -?[0-9]+){5}$")
+NO_DISPLAY = re.compile(r"^veletlen: .*grafikus megjelenítő.*$")
+
+
+class App:
+    """The program's windows and controls as a user meets them."""
+
+    def __init__(self, session):
+        self.s = session
+        self.s.start_program()
+        self.main = self.s.main
+        self.label1 = self.s.control(self.main, "Form1", "Label1")
+        self.label2 = self.s.control(self.main, "Form1", "Label2")
+        self.dialog = None
+
+    def text(self, accessible):
+        return self.s.text_of(accessible)
+
+    def wait_text(self, what, accessible, expected):
+        return wait_value(f"{what} reading {expected!r}", lambda: self.text(accessible),
+                          lambda value: value == expected)
+
+    def draw(self, press=None):
+        (press or (lambda: self.s.click(self.main, "Form1", "Button2")))()
+        # The line may come out as it was (7..7 draws 7s every time): Tab
+        # away and back, seen on the bus, proves the press was handled.
+        button2, button3 = (self.s.control(self.main, "Form1", name) for name in ("Button2", "Button3"))
+        wait_for("Form1.Button2 focused after pressing it", lambda: self.s.focused(button2))
+        self.s.key("Tab")
+        wait_for("Form1.Button3 focused after Tab", lambda: self.s.focused(button3))
+        self.s.key("shift+Tab")
+        wait_for("Form1.Button2 focused after Shift+Tab", lambda: self.s.focused(button2))
+        line = self.text(self.label2)
+        check(RESULT.match(line), f"result line {line!r}")
+        return [int(n) for n in line[len("A véletlenszámok: "):].split()]
+
+    def open_dialog(self, press=None):
+        (press or (lambda: self.s.click(self.main, "Form1", "Button1")))()
+        self.dialog = self.s.window(DIALOG)
+        self.edit1 = self.s.control(self.dialog, "Form2", "Edit1")
+        self.edit2 = self.s.control(self.dialog, "Form2", "Edit2")
+        return self.dialog
+
+    def dialog_control(self, name):
+        return self.s.control(self.dialog, "Form2", name)
+
+    def fill(self, edit, text):
+        self.s.click(self.dialog, "Form2", edit)
+        self.s.key("ctrl+a", "BackSpace")
+        if text:
+            self.s.type(text)
+        self.wait_text(f"Form2.{edit}", self.edit1 if edit == "Edit1" else self.edit2, text)
+
+    def enter_bounds(self, lower, upper):
+        self.fill("Edit1", lower)
+        self.fill("Edit2", upper)
+
+    def press_dialog(self, button):
+        self.s.click(self.dialog, "Form2", button)
+        self.s.wait_gone(DIALOG)
+
+    def confirm(self, lower, upper):
+        self.open_dialog()
+        self.enter_bounds(lower, upper)
+        self.press_dialog("Button1")
+
+    def error_box(self):
+        box = self.s.window(CAPTION)
+        alert = self.s.accessible_window(CAPTION)
+        labels = [child.name for child in alert if child.getRoleName() == "label"]
+        buttons = [a.name for a in descendants(alert) if a.getRoleName() == "push button"]
+        return box, {"title": self.s.title(box), "caption": alert.name, "role": alert.getRoleName(),
+                     "texts": labels, "buttons": buttons}
+
+    def barrier(self, edit="Edit2"):
+        """Proves that every event sent before was handled: the dialog gets a
+        key press in an edit box and shows it."""
+        accessible = self.edit1 if edit == "Edit1" else self.edit2
+        before = self.text(accessible)
+        self.s.click(self.dialog, "Form2", edit)
+        self.s.key("End", "x")
+        self.wait_text(f"Form2.{edit} after a typed x", accessible, before + "x")
+        self.s.key("BackSpace")
+        self.wait_text(f"Form2.{edit} after BackSpace", accessible, before)
+
+    def running(self):
+        return self.s.app.poll() is None
+
+
+def descendants(accessible):
+    for child in accessible:
+        yield child
+        yield from descendants(child)
+
+
+def frame_origin(session, wid):
+    (x, y, w, h), (left, right, top, bottom) = session.geometry(wid)
+    return (x - left, y - top), (w, h)
+
+
+def check_within(numbers, low, high):
+    expect_equal("count of drawn numbers", len(numbers), 5)
+    check(all(low <= n <= high for n in numbers), f"drawn {numbers}, expected all within {low}..{high}")
+
+
+def check_not_clipped(session, app, wid, accessible, what):
+    (x, y, w, h), _ = session.geometry(wid)
+    extents = accessible.queryComponent().getExtents(session.pyatspi.DESKTOP_COORDS)
+    check(extents.x + extents.width <= x + w and extents.y + extents.height <= y + h,
+          f"{what} ({extents.x},{extents.y} {extents.width}x{extents.height}) reaches past the window "
+          f"({x},{y} {w}x{h})")
+
+
+def close_box(session, wid):
+    """Clicks the window manager's close button: the right end of the title bar."""
+    (x, y, w, _), (left, right, top, _) = session.geometry(wid)
+    session.click_at(x + w + right - top // 2 - 2, y - top // 2)
+
+
+# -- cases ----------------------------------------------------------------
+
+def case_start_and_draw(s):
+    app = App(s)
+    expect_equal("main window title", s.title(app.main), MAIN)
+    expect_equal("main window frame and client size", frame_origin(s, app.main), ((200, 116), (651, 491)))
+    wait_value("the main window active", s.active_window, lambda wid: wid == app.main)
+    check(not s.find_windows(DIALOG), "the dialog is shown at start")
+    icon = s.x("xprop", "-id", str(app.main), "_NET_WM_ICON")
+    check(re.search(r"Icon \(\d+ x \d+\)", icon), f"the main window has no icon: {icon[:200]!r}")
+    expect_equal("interval label", app.text(app.label1), START_INTERVAL)
+    expect_equal("result line", app.text(app.label2), DESIGN_RESULT)
+    for name, caption in (("Button1", "Intervallum beállítás"), ("Button2", "Véletlenszám generálás"),
+                          ("Button3", "Kilép")):
+        expect_equal(f"Form1.{name}", app.text(s.control(app.main, "Form1", name)), caption)
+    wait_for("Form1.Button1 focused", lambda: s.focused(s.control(app.main, "Form1", "Button1")))
+
+    check_within(app.draw(), 1, 10)
+    check_not_clipped(s, app, app.main, app.label2, "the result line")
+    s.screenshot(app.main, "main-window.png")
+
+
+def case_typical_session(s):
+    app = App(s)
+    app.open_dialog()
+    expect_equal("dialog title", s.title(app.dialog), DIALOG)
+    expect_equal("dialog frame and client size", frame_origin(s, app.dialog), ((303, 192), (392, 300)))
+    wait_value("the dialog active", s.active_window, lambda wid: wid == app.dialog)
+    for name, caption in (("Label1", "Alsó határ:"), ("Label2", "Felső határ:"), ("Button1", "Ok"),
+                          ("Button2", "Mégsem"), ("Edit1", ""), ("Edit2", "")):
+        expect_equal(f"Form2.{name} at the first opening", app.text(app.dialog_control(name)), caption)
+    wait_for("Form2.Edit1 focused", lambda: s.focused(app.edit1))
+
+    s.type("5")
+    app.wait_text("Form2.Edit1", app.edit1, "5")
+    s.click(app.dialog, "Form2", "Edit2")
+    s.type("20")
+    app.wait_text("Form2.Edit2", app.edit2, "20")
+    s.screenshot(app.dialog, "dialog.png")
+    app.press_dialog("Button1")
+    app.wait_text("interval label", app.label1, "Intervallum: 5..20")
+    wait_value("the main window active again", s.active_window, lambda wid: wid == app.main)
+    for _ in range(3):
+        check_within(app.draw(), 5, 20)
+
+    # The texts stay for the next showing, the first box selected.
+    app.open_dialog()
+    expect_equal("Form2.Edit1 at the next opening", app.text(app.edit1), "5")
+    expect_equal("Form2.Edit2 at the next opening", app.text(app.edit2), "20")
+    s.type("6")
+    app.wait_text("Form2.Edit1 (typing replaces the selected text)", app.edit1, "6")
+    app.press_dialog("Button2")
+
+
+def case_cancel(s):
+    app = App(s)
+    app.open_dialog()
+    app.enter_bounds("7", "8")
+    app.press_dialog("Button2")
+    expect_equal("interval label after Mégsem", app.text(app.label1), START_INTERVAL)
+    check_within(app.draw(), 1, 10)
+
+    app.open_dialog()
+    expect_equal("Form2.Edit1 after Mégsem", app.text(app.edit1), "7")
+    expect_equal("Form2.Edit2 after Mégsem", app.text(app.edit2), "8")
+    # Escape and Enter in a box leave the dialog open; the keys typed after
+    # them land in the same box.
+    wait_for("Form2.Edit1 focused", lambda: s.focused(app.edit1))
+    s.key("Escape")
+    s.type("3")
+    app.wait_text("Form2.Edit1 after Escape and 3", app.edit1, "3")
+    s.key("Return")
+    s.type("4")
+    app.wait_text("Form2.Edit1 after Enter and 4", app.edit1, "34")
+    check(s.find_windows(DIALOG), "the dialog closed on Escape or Enter in a box")
+    expect_equal("interval label after Escape and Enter", app.text(app.label1), START_INTERVAL)
+
+    close_box(s, app.dialog)
+    s.wait_gone(DIALOG)
+    expect_equal("interval label after the close box", app.text(app.label1), START_INTERVAL)
+    app.open_dialog()
+    expect_equal("Form2.Edit1 after the close box", app.text(app.edit1), "34")
+    s.key("alt+F4")
+    s.wait_gone(DIALOG)
+    expect_equal("interval label after Alt+F4", app.text(app.label1), START_INTERVAL)
+    check(app.running(), "the program ended when the dialog was closed")
+    check_within(app.draw(), 1, 10)
+
+
+ERRORS = [
+    # lower, upper, the box's text
+    ("3", "abc", "'abc' is not a valid integer value."),
+    ("abc", "7", "'abc' is not a valid integer value."),
+    ("2147483648", "1", "'2147483648' is not a valid integer value."),
+    (" 1", "12 ", "'12 ' is not a valid integer value."),
+    ("0x1F", "2", "'0x1F' is not a valid integer value."),
+]
+
+
+def dismiss_and_check(s, app, expected_text, label, dismiss):
+    box, seen = app.error_box()
+    expect_equal("error box", seen, {"title": CAPTION, "caption": CAPTION, "role": "alert",
+                                     "texts": [expected_text], "buttons": ["OK"]})
+    check(not s.find_windows(DIALOG), "the dialog is shown with the error box")
+    dismiss(box)
+    s.wait_gone(CAPTION)
+    wait_value("the main window active again", s.active_window, lambda wid: wid == app.main)
+    check(not s.find_windows(DIALOG), "the dialog came back after the error box")
+    expect_equal("interval label after the error", app.text(app.label1), label)
+    return box
+
+
+def case_errors(s):
+    app = App(s)
+    # The first opening, Ok with nothing typed.
+    app.open_dialog()
+    app.press_dialog("Button1")
+    dismiss_and_check(s, app, "'' is not a valid integer value.", START_INTERVAL, lambda box: s.key("Return"))
+
+    # A one-value interval shows whether a failed change moved the lower bound.
+    app.confirm("100", "100")
+    app.wait_text("interval label", app.label1, "Intervallum: 100..100")
+    expect_equal("draw from 100..100", app.draw(), [100] * 5)
+    dismissals = [lambda box: s.key("Return"), lambda box: s.key("space"),
+                  lambda box: s.click_at(*button_centre(s, app)), lambda box: s.key("Return"),
+                  lambda box: s.key("Return")]
+    for (lower, upper, text), dismiss in zip(ERRORS, dismissals):
+        app.confirm(lower, upper)
+        if text.startswith("'abc'") and lower == "3":
+            s.screenshot(s.window(CAPTION), "error-box.png")
+        dismiss_and_check(s, app, text, "Intervallum: 100..100", dismiss)
+        expect_equal(f"draw after Ok with {lower!r} and {upper!r}", app.draw(), [100] * 5)
+        app.open_dialog()
+        expect_equal("Form2.Edit1 after the error", app.text(app.edit1), lower)
+        expect_equal("Form2.Edit2 after the error", app.text(app.edit2), upper)
+        app.press_dialog("Button2")
+    check(app.running(), "the program ended after an error")
+
+
+def button_centre(s, app):
+    button = next(a for a in descendants(s.accessible_window(CAPTION)) if a.getRoleName() == "push button")
+    extents = button.queryComponent().getExtents(s.pyatspi.DESKTOP_COORDS)
+    return extents.x + extents.width // 2, extents.y + extents.height // 2
+
+
+BOUNDS = [
+    # lower, upper, label, lowest, highest
+    (" 5", "$14", "Intervallum:  5..$14", 5, 20),
+    ("20", "5", "Intervallum: 20..5", 5, 20),
+    ("-5", "5", "Intervallum: -5..5", -5, 5),
+    ("7", "7", "Intervallum: 7..7", 7, 7),
+    ("$FFFFFFFF", "-1", "Intervallum: $FFFFFFFF..-1", -1, -1),
+    ("-2147483648", "2147483647", "Intervallum: -2147483648..2147483647", -2**31, 2**31 - 1),
+    ("2147483647", "-2147483648", "Intervallum: 2147483647..-2147483648", -2**31, 2**31 - 1),
+]
+
+
+def case_bounds(s):
+    app = App(s)
+    for lower, upper, label, low, high in BOUNDS:
+        app.confirm(lower, upper)
+        app.wait_text("interval label", app.label1, label)
+        draws = [app.draw() for _ in range(2)]
+        for numbers in draws:
+            check_within(numbers, low, high)
+        if high - low > 2**31:
+            # The whole range, not one value over and over.
+            check(len(set(draws[0] + draws[1])) > 5, f"draws from {label}: {draws}")
+        check_not_clipped(s, app, app.main, app.label2, f"the result line for {label}")
+        check_not_clipped(s, app, app.main, app.label1, f"{label}")
+
+
+def case_keyboard(s):
+    app = App(s)
+    button = lambda name: s.control(app.main, "Form1", name)
+    wait_for("Form1.Button1 focused", lambda: s.focused(button("Button1")))
+    s.key("Tab")
+    wait_for("Form1.Button2 focused after Tab", lambda: s.focused(button("Button2")))
+    check_within(app.draw(lambda: s.key("Return")), 1, 10)
+    s.key("Tab")
+    wait_for("Form1.Button3 focused after Tab", lambda: s.focused(button("Button3")))
+    s.key("shift+Tab", "shift+Tab")
+    wait_for("Form1.Button1 focused after two Shift+Tab", lambda: s.focused(button("Button1")))
+
+    app.open_dialog(lambda: s.key("space"))
+    wait_for("Form2.Edit1 focused", lambda: s.focused(app.edit1))
+    s.type("5")
+    s.key("Return")
+    s.key("Tab")
+    wait_for("Form2.Edit2 focused after Tab", lambda: s.focused(app.edit2))
+    s.type("20")
+    app.wait_text("Form2.Edit2", app.edit2, "20")
+    expect_equal("Form2.Edit1", app.text(app.edit1), "5")
+    s.key("Tab")
+    wait_for("Form2.Button1 focused after Tab", lambda: s.focused(app.dialog_control("Button1")))
+    s.key("Return")
+    s.wait_gone(DIALOG)
+    app.wait_text("interval label", app.label1, "Intervallum: 5..20")
+
+    wait_for("Form1.Button1 focused again", lambda: s.focused(button("Button1")))
+    app.open_dialog(lambda: s.key("Return"))
+    wait_for("Form2.Edit1 focused", lambda: s.focused(app.edit1))
+    s.type("9")
+    app.wait_text("Form2.Edit1 (its text was selected)", app.edit1, "9")
+    s.key("Tab")
+    s.type("21")
+    app.wait_text("Form2.Edit2 (Tab selected its text)", app.edit2, "21")
+    s.key("Tab", "Tab")
+    wait_for("Form2.Button2 focused after two more Tabs", lambda: s.focused(app.dialog_control("Button2")))
+    s.key("space")
+    s.wait_gone(DIALOG)
+    expect_equal("interval label after Mégsem by Space", app.text(app.label1), "Intervallum: 5..20")
+
+    wait_value("the main window active again", s.active_window, lambda wid: wid == app.main)
+    s.key("alt+F4")
+    expect_equal("exit code after Alt+F4", s.wait_exit("Alt+F4"), 0)
+
+
+def case_modal(s):
+    app = App(s)
+    app.open_dialog()
+    # Out of the way of the main window's buttons, which are then clicked.
+    s.x("xdotool", "windowmove", str(app.dialog), "620", "430", must=True)
+    wait_value("the dialog moved", lambda: frame_origin(s, app.dialog)[0], lambda xy: xy == (620, 430))
+    for name in ("Button2", "Button1", "Button3"):
+        s.click(app.main, "Form1", name)
+    s.key("Return", "space")
+    app.barrier()
+    check(app.running(), "Kilép ended the program while the dialog was shown")
+    expect_equal("dialogs shown", len(s.find_windows(DIALOG)), 1)
+    expect_equal("result line while the dialog is shown", app.text(app.label2), DESIGN_RESULT)
+    expect_equal("interval label while the dialog is shown", app.text(app.label1), START_INTERVAL)
+    app.press_dialog("Button2")
+    check_within(app.draw(), 1, 10)
+
+
+def case_exit_by_kilep(s):
+    app = App(s)
+    s.click(app.main, "Form1", "Button3")
+    expect_equal("exit code after Kilép", s.wait_exit("Kilép"), 0)
+
+    # An X server that will not let it in is no display either.
+    env = dict(s.env, XAUTHORITY=os.path.join(s.tmp, "no-such-Xauthority"))
+    result = subprocess.run([s.program], env=env, cwd=s.tmp, capture_output=True, encoding="utf-8",
+                            errors="replace", timeout=20)
+    check_no_display(result, s.tmp, only_line=False)
+
+
+def case_exit_by_close_box(s):
+    app = App(s)
+    close_box(s, app.main)
+    expect_equal("exit code after the close box", s.wait_exit("the close box"), 0)
+
+
+def check_no_display(result, cwd, only_line=True):
+    # Refused by the server, the X library has its own say before ours.
+    lines = result.stderr.splitlines() if only_line else result.stderr.splitlines()[-1:]
+    check(len(lines) == 1 and NO_DISPLAY.match(lines[0]) and not result.stdout
+          and result.stderr.count("veletlen:") == 1,
+          f"expected one line about the missing display, got stdout {result.stdout!r} stderr {result.stderr!r}")
+    check(result.returncode > 0, f"exit status {result.returncode}, expected a non-zero exit code")
+    check(not [f for f in os.listdir(cwd) if f.startswith("core")], "a core file was left")
+
+
+def case_no_display(args):
+    with tempfile.TemporaryDirectory(prefix="veletlen-e2e-") as cwd:
+        for extra in ({}, {"DISPLAY": "", "WAYLAND_DISPLAY": ""}):
+            env = {"PATH": os.environ["PATH"], "HOME": cwd, **extra}
+            result = subprocess.run([args.program], env=env, cwd=cwd, capture_output=True,
+                                    encoding="utf-8", errors="replace", timeout=20)
+            check_no_display(result, cwd)
+
+
+CASES = {name[len("case_"):]: case for name, case in globals().items() if name.startswith("case_")}
+WITHOUT_DESKTOP = {"no_display"}
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("case", choices=sorted(CASES))
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--forms", required=True)
+    parser.add_argument("--out", required=True)
+    parser.add_argument("--display", type=int, default=100)
+    args = parser.parse_args()
+    args.program = os.path.abspath(args.program)
+    try:
+        if args.case in WITHOUT_DESKTOP:
+            CASES[args.case](args)
+        else:
+            with Session(args.program, args.forms, args.out, args.display) as session:
+                CASES[args.case](session)
+    except Failure as failure:
+        print(f"FAIL {args.case}: {failure}", file=sys.stderr)
+        return 1
+    except KeyboardInterrupt as interrupt:
+        print(f"INTERRUPTED {args.case}: {interrupt}", file=sys.stderr)
+        return 130
+    print(f"ok {args.case}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
