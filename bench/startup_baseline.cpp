@@ -12,6 +12,7 @@ namespace {
 QLabel* AddLabel(QWidget* window, const QString& text, int pointSize, QRect geometry)
 {
     auto* label = new QLabel(text, window);
+    label->setTextFormat(Qt::PlainText);
     label->setFont(QFont(QStringLiteral("MS Sans Serif"), pointSize));
     label->setGeometry(geometry);
     label->adjustSize();
@@ -36,7 +37,8 @@ int main(int argc, char** argv)
     AddLabel(&window, QStringLiteral("Intervallum: 1..10"), 12, {64, 48, 125, 20});
     AddButton(&window, QStringLiteral("Intervallum beállítás"), {296, 48, 121, 25});
     AddButton(&window, QStringLiteral("Véletlenszám generálás"), {80, 144, 145, 25});
-    AddLabel(&window, QStringLiteral("A véletlenszámok:"), 14, {72, 232, 152, 24});
+    AddLabel(&window, QStringLiteral("A véletlenszámok:"), 14, {72, 232, 152, 24})
+        ->setTextInteractionFlags(Qt::TextSelectableByMouse);
     AddButton(&window, QStringLiteral("Kilép"), {320, 288, 75, 25});
     new QuitAfterFirstPaint(&window);
     window.show();
