@@ -56,12 +56,18 @@ std::vector<Plain> PlainTexts(std::int64_t mix)
     return plain;
 }
 
+// Seconds per item (a text, or a call), printed with an SI prefix (n, u).
+// Every benchmark has it: the CSV report wants the same columns throughout.
+void PerItem(benchmark::State& state, std::size_t items)
+{
+    state.counters["per_item"] = benchmark::Counter(static_cast<double>(state.iterations() * items),
+                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 void PerText(benchmark::State& state, std::size_t texts, std::int64_t mix)
 {
     state.SetLabel(MixName(mix));
-    // Seconds per text, printed with an SI prefix (n, u).
-    state.counters["per_text"] = benchmark::Counter(static_cast<double>(state.iterations() * texts),
-                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    PerItem(state, texts);
 }
 
 void BM_ParseBoundText(benchmark::State& state)
@@ -158,6 +164,7 @@ void BM_DrawBelow(benchmark::State& state)
     GeneratorState = 1;
     for (auto _ : state)
         benchmark::DoNotOptimize(DrawBelow(10));
+    PerItem(state, 1);
 }
 
 // Five numbers into the result text, as the draw button makes it.
@@ -168,6 +175,7 @@ void BM_DrawResultLine(benchmark::State& state)
     const std::int32_t upper = static_cast<std::int32_t>(state.range(1));
     for (auto _ : state)
         benchmark::DoNotOptimize(DrawResultLine(lower, upper).constData());
+    PerItem(state, 1);
 }
 
 } // namespace

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Start-up to first paint, the program beside a bare Qt window: builds
 # (scripts/setup.sh), starts one Xvfb on a free display from :300 to :399,
-# runs the two alternately RUNS times each (default 25) and prints the median
-# wall time and peak resident memory of each and their ratio and difference.
+# runs the two alternately RUNS times each (default 31) and prints the median
+# wall time and peak resident memory of each and their ratio and difference;
+# with valgrind installed, also the instructions of one run of each.
 set -euo pipefail
+declare -A instructions
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-runs=${RUNS:-25}
+runs=${RUNS:-31}
 "$root/scripts/setup.sh" >/dev/null
 
 program=$root/build/bench/startup_program
@@ -35,6 +37,9 @@ done
 
 mkdir -m 700 "$work/runtime"
 export DISPLAY=":$display" XDG_RUNTIME_DIR="$work/runtime"
+# No session bus: without an address, both would fork dbus-launch to look
+# for one, a cost of the machine and not of either program.
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus"
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 
 # One run: wall time in microseconds and peak RSS in KiB, appended to $2.
@@ -72,3 +77,13 @@ awk -v t="$time_program" -v r="$rss_program" 'BEGIN { printf "%-22s %12.2f %12d\
 awk -v t="$time_baseline" -v r="$rss_baseline" 'BEGIN { printf "%-22s %12.2f %12d\n", "baseline", t / 1000, r }'
 awk -v a="$time_program" -v b="$time_baseline" -v p="$paired" -v ra="$rss_program" -v rb="$rss_baseline" 'BEGIN {
     printf "ratio of medians       %12.3f\nmedian of paired ratios %11.3f\nRSS difference         %12d KiB (%.2f MiB)\n", a / b, p, ra - rb, (ra - rb) / 1024 }'
+
+# Instructions, a second measure that the machine's load does not move.
+if command -v valgrind >/dev/null; then
+    for which in program baseline; do
+        valgrind --tool=callgrind --callgrind-out-file="$work/callgrind.$which" "${!which}" >/dev/null 2>&1
+        instructions[${which}]=$(awk '/^summary:/ { print $2 }' "$work/callgrind.$which")
+    done
+    awk -v a="${instructions[program]}" -v b="${instructions[baseline]}" 'BEGIN {
+        printf "instructions            program %d, baseline %d, ratio %.3f\n", a, b, a / b }'
+fi
