@@ -81,8 +81,9 @@ awk -v a="$time_program" -v b="$time_baseline" -v p="$paired" -v ra="$rss_progra
 # Instructions, a second measure that the machine's load does not move.
 if command -v valgrind >/dev/null; then
     for which in program baseline; do
-        valgrind --tool=callgrind --callgrind-out-file="$work/callgrind.$which" "${!which}" >/dev/null 2>&1
-        instructions[${which}]=$(awk '/^summary:/ { print $2 }' "$work/callgrind.$which")
+        valgrind --tool=callgrind --callgrind-out-file="$work/callgrind.$which.%p" "${!which}" >/dev/null 2>&1
+        # The largest count is the program's own; a child it forks has fewer.
+        instructions[${which}]=$(awk '/^summary:/ { print $2 }' "$work"/callgrind."$which".* | sort -n | tail -1)
     done
     awk -v a="${instructions[program]}" -v b="${instructions[baseline]}" 'BEGIN {
         printf "instructions            program %d, baseline %d, ratio %.3f\n", a, b, a / b }'
