@@ -1,6 +1,7 @@
 #include "Application.h"
 
 #include "Frame.h"
+#include "MainIcon.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -28,11 +29,7 @@ QString ProgramTitle(const QString& programPath)
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
     g_title = ProgramTitle(applicationFilePath());
-    QIcon icon;
-    const auto sizes = QDir(QStringLiteral(":/MAINICON")).entryInfoList(QDir::Files);
-    for (const QFileInfo& size : sizes)
-        icon.addFile(size.filePath());
-    setWindowIcon(icon);
+    setWindowIcon(MainIcon());
     // Qt's own texts (context menus, standard buttons) in Hungarian, when
     // the translation is installed; the program's texts are Hungarian anyway.
     if (qtTranslator_.load(QLocale(QLocale::Hungarian, QLocale::Hungary), QStringLiteral("qtbase"),

@@ -6,14 +6,22 @@
 
 namespace {
 
-[[noreturn]] void Fail(std::string_view text)
+std::string Message(std::string_view text)
 {
+    constexpr std::string_view tail = "' is not a valid integer value";
     std::string message;
-    message.reserve(text.size() + 32);
+    message.reserve(1 + text.size() + tail.size());
     message += '\'';
     message += text;
-    message += "' is not a valid integer value";
-    throw EConvertError(std::move(message));
+    message += tail;
+    return message;
+}
+
+// Nothing lives past the throw here: a local message string made the error
+// stop at a clean-up on its way out and resume, a tenth of a refusal's cost.
+[[noreturn]] void Fail(std::string_view text)
+{
+    throw EConvertError(Message(text));
 }
 
 int HexDigit(char c)

@@ -8,12 +8,16 @@
 
 #include <QBuffer>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -70,6 +74,32 @@ class FrameTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // First of all: no test before it may have loaded an image-format plugin.
+    void iconShowsEverySizeAsRenderedWithoutImagePlugins()
+    {
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        QVERIFY(maps.open(QIODevice::ReadOnly));
+        QVERIFY2(!maps.readAll().contains("/plugins/imageformats/"), "the icon loaded an image-format plugin");
+
+        const QIcon icon = QApplication::windowIcon();
+        const QStringList pictures = QDir(QStringLiteral(":/MAINICON")).entryList(QDir::Files);
+        QVERIFY(!pictures.isEmpty());
+        QList<QSize> sizes;
+        for (const QString& picture : pictures) {
+            const QImage rendered = QImage(QStringLiteral(":/MAINICON/") + picture)
+                                        .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            QVERIFY2(!rendered.isNull(), qPrintable(picture));
+            sizes.append(rendered.size());
+            QCOMPARE(icon.pixmap(rendered.size()).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
+                     rendered);
+        }
+        QList<QSize> available = icon.availableSizes();
+        const auto byWidth = [](QSize a, QSize b) { return a.width() < b.width(); };
+        std::sort(sizes.begin(), sizes.end(), byWidth);
+        std::sort(available.begin(), available.end(), byWidth);
+        QCOMPARE(available, sizes);
+    }
+
     void programTitle_data()
     {
         QTest::addColumn<QString>("path");

@@ -1,0 +1,32 @@
+#include "MainIcon.h"
+
+#include <QDir>
+#include <QImage>
+#include <QPixmap>
+#include <QResource>
+
+#include <cstdint>
+
+// The sizes are kept as ready pixels beside the PNGs: decoding the PNGs made
+// Qt load and probe every image-format plugin (GIF, ICO, JPEG, SVG and the
+// libraries behind them) and inflate them, a good part of start-up.
+QIcon MainIcon()
+{
+    QIcon icon;
+    const QDir pixels(QStringLiteral(":/mainicon-pixels"));
+    const QStringList sizes = pixels.entryList(QDir::Files);
+    for (const QString& name : sizes) {
+        const QResource resource(pixels.filePath(name));
+        const int size = name.toInt();
+        const qint64 bytesPerLine = qint64(size) * 4;
+        if (size <= 0 || resource.compressionAlgorithm() != QResource::NoCompression
+            || resource.size() != bytesPerLine * size)
+            continue;
+        // Wrapped, not copied, where the words are aligned as QImage needs.
+        QImage image(resource.data(), size, size, bytesPerLine, QImage::Format_ARGB32_Premultiplied);
+        if (reinterpret_cast<std::uintptr_t>(resource.data()) % alignof(std::uint32_t) != 0)
+            image = image.copy();
+        icon.addPixmap(QPixmap::fromImage(image));
+    }
+    return icon;
+}
