@@ -33,6 +33,8 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
     for (const QFileInfo& size : sizes)
         icon.addFile(size.filePath());
     setWindowIcon(icon);
+    // Lets Wayland desktops match the windows to the installed desktop entry.
+    setDesktopFileName(QStringLiteral("hu.veletlen.veletlen"));
     // Qt's own texts (context menus, standard buttons) in Hungarian, when
     // the translation is installed; the program's texts are Hungarian anyway.
     if (qtTranslator_.load(QLocale(QLocale::Hungarian, QLocale::Hungary), QStringLiteral("qtbase"),
