@@ -14,7 +14,9 @@ TForm1* Form1 = nullptr;
 QString DrawResultLine(std::int32_t lowerBound, std::int32_t upperBound)
 {
     QString line = QStringLiteral("A véletlenszámok: ");
-    line.reserve(line.size() + 5 * 13);
+    // Five numbers of at most 11 characters, each after two spaces.
+    constexpr qsizetype kWidestNumber = 2 + 11;
+    line.reserve(line.size() + 5 * kWidestNumber);
     for (int i = 0; i < 5; ++i) {
         line += QLatin1StringView("  ");
         line += QString::number(DrawInInterval(lowerBound, upperBound));

@@ -494,7 +494,7 @@ private slots:
 int main(int argc, char** argv)
 {
     TApplication application(argc, argv);
-    application.setQuitOnLastWindowClosed(false);
+    QApplication::setQuitOnLastWindowClosed(false);
     FormsTest test;
     return QTest::qExec(&test, argc, argv);
 }
