@@ -45,8 +45,12 @@ stage=$work/root
 dpkg-deb --extract "$deb" "$stage"
 "$root/packaging/validate.sh" desktop "$stage/usr/share/applications/$id.desktop"
 "$root/packaging/validate.sh" metainfo "$stage/usr/share/metainfo/$id.metainfo.xml"
-exec_key=$(sed -n 's/^Exec=//p' "$stage/usr/share/applications/$id.desktop")
+"$root/packaging/validate.sh" tree "$stage"
+entry=$stage/usr/share/applications/$id.desktop
+exec_key=$(sed -n 's/^Exec=//p' "$entry")
 [ -x "$stage/usr/bin/${exec_key%% *}" ] || fail "Exec=$exec_key is not an installed program"
+icon_key=$(sed -n 's/^Icon=//p' "$entry")
+[ -f "$stage/usr/share/icons/hicolor/scalable/apps/$icon_key.svg" ] || fail "Icon=$icon_key is not an installed icon"
 
 # A private X server on the first free display from :200 to :299.
 display=
