@@ -3,11 +3,13 @@
 find_program(ICOTOOL icotool REQUIRED)
 set(MAINICON_ICO ${CMAKE_CURRENT_BINARY_DIR}/MAINICON.ico)
 set(small_pngs ${icon_files})
+set(large_png ${icon_files})
 list(FILTER small_pngs EXCLUDE REGEX "/256\\.png$")
+list(FILTER large_png INCLUDE REGEX "/256\\.png$")
 add_custom_command(OUTPUT ${MAINICON_ICO}
     # The 256 px picture stays PNG-compressed inside the .ico, as Windows expects.
     COMMAND ${ICOTOOL} --create --output=${MAINICON_ICO} ${small_pngs}
-            --raw=${CMAKE_CURRENT_BINARY_DIR}/MAINICON/256.png
+            --raw=${large_png}
     DEPENDS ${icon_files}
     VERBATIM)
 configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/veletlen.rc.in veletlen.rc @ONLY)
