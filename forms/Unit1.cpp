@@ -14,9 +14,7 @@ TForm1* Form1 = nullptr;
 QString DrawResultLine(std::int32_t lowerBound, std::int32_t upperBound)
 {
     QString line = QStringLiteral("A véletlenszámok: ");
-    // Five numbers of at most 11 characters, each after two spaces.
-    constexpr qsizetype kWidestNumber = 2 + 11;
-    line.reserve(line.size() + 5 * kWidestNumber);
+    line.reserve(line.size() + 5 * 13);
     for (int i = 0; i < 5; ++i) {
         line += QLatin1StringView("  ");
         line += QString::number(DrawInInterval(lowerBound, upperBound));

@@ -4,14 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cctype>
 #include <cstdint>
 #include <ctime>
 #include <limits>
 #include <ostream>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -182,7 +180,7 @@ void PrintTo(const Interval& interval, std::ostream* out)
 
 class DrawInIntervalOf : public testing::TestWithParam<Interval> {};
 
-constexpr std::array kStates{0u, 1u, 2u, 86399999u, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFEu, 0xFFFFFFFFu};
+constexpr std::uint32_t kStates[] = {0u, 1u, 2u, 86399999u, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFEu, 0xFFFFFFFFu};
 
 TEST_P(DrawInIntervalOf, StaysInsideAndStepsOnce)
 {
@@ -223,7 +221,7 @@ INSTANTIATE_TEST_SUITE_P(Bounds, DrawInIntervalOf,
 TEST_F(Generator, InOrderIntervalDrawsWhatDrawBelowGives)
 {
     // For bounds in order and fewer than 2^32 values, lower + DrawBelow(width).
-    const std::vector<Interval> intervals = {
+    const Interval intervals[] = {
         {1, 10}, {5, 20}, {-5, 5}, {7, 7}, {-2147483647 - 1, 2147483646}, {-1000, 2147483647}};
     for (const auto [lower, upper] : intervals) {
         const auto count = static_cast<std::uint32_t>(upper) - static_cast<std::uint32_t>(lower) + 1u;

@@ -494,7 +494,7 @@ private slots:
 int main(int argc, char** argv)
 {
     TApplication application(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
+    application.setQuitOnLastWindowClosed(false);
     FormsTest test;
     return QTest::qExec(&test, argc, argv);
 }
