@@ -21,7 +21,7 @@ namespace {
 QByteArray Description(const char* rootClass, const QByteArray& rootProperties, const QByteArray& children)
 {
     return QByteArray(R"(<?xml version="1.0" encoding="UTF-8"?><ui version="4.0"><widget class=")") + rootClass
-           + R"(" name="Probe">)" + rootProperties + children + "</widget></ui>";
+        + R"(" name="Probe">)" + rootProperties + children + "</widget></ui>";
 }
 
 QByteArray Button(const char* name, const QByteArray& properties)
@@ -32,7 +32,7 @@ QByteArray Button(const char* name, const QByteArray& properties)
 QByteArray Dynamic(const char* name, const char* type, const char* value)
 {
     return QByteArray(R"(<property name=")") + name + R"(" stdset="0"><)" + type + ">" + value + "</" + type
-           + "></property>";
+        + "></property>";
 }
 
 class Probe : public QDialog {
@@ -48,9 +48,8 @@ public:
         QBuffer buffer;
         buffer.setData(description);
         buffer.open(QIODevice::ReadOnly);
-        return LoadForm(
-            this, buffer,
-            HandlersOf<Probe>(this, {{"Click", &Probe::Click}, {"Create", &Probe::Create}, {"Fail", &Probe::Fail}}));
+        return LoadForm(this, buffer,
+                        HandlersOf<Probe>(this, {{"Click", &Probe::Click}, {"Create", &Probe::Create}, {"Fail", &Probe::Fail}}));
     }
 };
 
@@ -75,16 +74,11 @@ private slots:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("title");
-        QTest::newRow("installed") << "/usr/bin/veletlen"
-                                   << "Veletlen";
-        QTest::newRow("Windows") << "C:\\PROGRAMS\\TOOLKIT.EXE"
-                                 << "Toolkit";
-        QTest::newRow("two dots") << "/opt/My.Tool.bin"
-                                  << "My";
-        QTest::newRow("accented") << "/x/ÁRVÍZ"
-                                  << "Árvíz";
-        QTest::newRow("bare") << "veletlen"
-                              << "Veletlen";
+        QTest::newRow("installed") << "/usr/bin/veletlen" << "Veletlen";
+        QTest::newRow("Windows") << "C:\\PROGRAMS\\TOOLKIT.EXE" << "Toolkit";
+        QTest::newRow("two dots") << "/opt/My.Tool.bin" << "My";
+        QTest::newRow("accented") << "/x/ÁRVÍZ" << "Árvíz";
+        QTest::newRow("bare") << "veletlen" << "Veletlen";
     }
 
     void programTitle()
@@ -103,8 +97,7 @@ private slots:
             R"(<property name="geometry"><rect><x>0</x><y>0</y><width>300</width><height>200</height></rect></property>)"
                 + Dynamic("Left", "number", "40") + Dynamic("Top", "number", "50")
                 + Dynamic("OnCreate", "string", "Create"),
-            Button("Go", Dynamic("OnClick", "string", "Click"))
-                + Button("Yes", Dynamic("ModalResult", "number", "7"))));
+            Button("Go", Dynamic("OnClick", "string", "Click")) + Button("Yes", Dynamic("ModalResult", "number", "7"))));
         QCOMPARE(probe.windowTitle(), QStringLiteral("Próba"));
         QCOMPARE(probe.pos(), QPoint(40, 50));
         QCOMPARE(probe.size(), QSize(300, 200));
@@ -131,11 +124,10 @@ private slots:
     {
         QTest::addColumn<QByteArray>("description");
         QTest::addColumn<QString>("says");
-        QTest::newRow("unknown handler") << Description("QDialog", {},
-                                                        Button("Go", Dynamic("OnClick", "string", "Clik")))
+        QTest::newRow("unknown handler") << Description("QDialog", {}, Button("Go", Dynamic("OnClick", "string", "Clik")))
                                          << "Go.OnClick names Clik";
-        QTest::newRow("unknown OnCreate")
-            << Description("QDialog", Dynamic("OnCreate", "string", "Make"), {}) << "OnCreate names Make";
+        QTest::newRow("unknown OnCreate") << Description("QDialog", Dynamic("OnCreate", "string", "Make"), {})
+                                          << "OnCreate names Make";
         QTest::newRow("wrong window class") << Description("QMainWindow", {}, {}) << "not a";
         QTest::newRow("not a description") << QByteArray("<nonsense/>") << "cannot build the window";
     }
@@ -158,8 +150,8 @@ private slots:
     void missingResourceIsAClearError()
     {
         Probe probe;
-        QVERIFY_THROWS_EXCEPTION(FormDescriptionError, (void)LoadForm(&probe, QStringLiteral(":/forms/NOSUCH.ui"),
-                                                                      HandlersOf<Probe>(&probe, {})));
+        QVERIFY_THROWS_EXCEPTION(FormDescriptionError,
+                                 (void)LoadForm(&probe, QStringLiteral(":/forms/NOSUCH.ui"), HandlersOf<Probe>(&probe, {})));
     }
 
     void handlerErrorBecomesAnErrorBox()
@@ -186,14 +178,10 @@ private slots:
     {
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("plain") << "Baj"
-                               << "Baj.";
-        QTest::newRow("ends in a full stop") << "Baj."
-                                             << "Baj..";
-        QTest::newRow("markup") << "<i>Baj</i>"
-                                << "<i>Baj</i>.";
-        QTest::newRow("empty") << ""
-                               << ".";
+        QTest::newRow("plain") << "Baj" << "Baj.";
+        QTest::newRow("ends in a full stop") << "Baj." << "Baj..";
+        QTest::newRow("markup") << "<i>Baj</i>" << "<i>Baj</i>.";
+        QTest::newRow("empty") << "" << ".";
     }
 
     void fullStopIsAlwaysAppended()
