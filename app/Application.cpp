@@ -3,8 +3,6 @@
 #include "Frame.h"
 #include "MainIcon.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -30,10 +28,12 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
     g_title = ProgramTitle(applicationFilePath());
     setWindowIcon(MainIcon());
+    // Lets Wayland desktops match the windows to the installed desktop entry.
+    setDesktopFileName(QStringLiteral("hu.veletlen.veletlen"));
     // Qt's own texts (context menus, standard buttons) in Hungarian, when
     // the translation is installed; the program's texts are Hungarian anyway.
-    if (qtTranslator_.load(QLocale(QLocale::Hungarian, QLocale::Hungary), QStringLiteral("qtbase"),
-                           QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    if (qtTranslator_.load(QLocale(QLocale::Hungarian, QLocale::Hungary), QStringLiteral("qtbase"), QStringLiteral("_"),
+                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         installTranslator(&qtTranslator_);
 }
 

@@ -84,8 +84,9 @@ void BindButton(QWidget* form, QAbstractButton* button, const HandlerLookup& han
     if (!handlerName.isEmpty()) {
         FormHandler handler = handlers(handlerName);
         if (!handler)
-            throw FormDescriptionError(Describe(form, QStringLiteral("%1.OnClick names %2, which the window has no handler of")
-                                                          .arg(button->objectName(), handlerName)));
+            throw FormDescriptionError(
+                Describe(form, QStringLiteral("%1.OnClick names %2, which the window has no handler of")
+                                   .arg(button->objectName(), handlerName)));
         QObject::connect(button, &QAbstractButton::clicked, form, std::move(handler));
     }
 
@@ -93,7 +94,8 @@ void BindButton(QWidget* form, QAbstractButton* button, const HandlerLookup& han
     if (modalResult.isValid()) {
         auto* dialog = qobject_cast<QDialog*>(form);
         if (!dialog)
-            throw FormDescriptionError(Describe(form, button->objectName() + QStringLiteral(" has a ModalResult outside a dialog")));
+            throw FormDescriptionError(
+                Describe(form, button->objectName() + QStringLiteral(" has a ModalResult outside a dialog")));
         const int value = modalResult.toInt();
         QObject::connect(button, &QAbstractButton::clicked, dialog, [dialog, value] { dialog->done(value); });
     }
@@ -135,7 +137,8 @@ FormHandler LoadForm(QWidget* form, QIODevice& description, const HandlerLookup&
         return {};
     FormHandler handler = handlers(onCreate);
     if (!handler)
-        throw FormDescriptionError(Describe(form, QStringLiteral("OnCreate names %1, which the window has no handler of").arg(onCreate)));
+        throw FormDescriptionError(
+            Describe(form, QStringLiteral("OnCreate names %1, which the window has no handler of").arg(onCreate)));
     return handler;
 }
 
@@ -143,7 +146,8 @@ FormHandler LoadForm(QWidget* form, const QString& resource, const HandlerLookup
 {
     QFile file(resource);
     if (!file.open(QIODevice::ReadOnly))
-        throw FormDescriptionError(Describe(form, QStringLiteral("cannot read %1: %2").arg(resource, file.errorString())));
+        throw FormDescriptionError(
+            Describe(form, QStringLiteral("cannot read %1: %2").arg(resource, file.errorString())));
     return LoadForm(form, file, handlers);
 }
 

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr const char kNoDisplay[] =
+constexpr const char* kNoDisplay =
     "veletlen: grafikus megjelenítő szükséges, de nem érhető el (DISPLAY vagy WAYLAND_DISPLAY).\n";
 
 bool HasEnv(const char* name)

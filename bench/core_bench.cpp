@@ -21,8 +21,7 @@
 namespace {
 
 // Texts every parser accepts as they stand, short and long, signed.
-const std::vector<std::string> kDecimal = {"5",     "42",      "007",        "-3",
-                                           "65535", "-100000", "2147483647", "-2147483648"};
+const std::vector<std::string> kDecimal = {"5", "42", "007", "-3", "65535", "-100000", "2147483647", "-2147483648"};
 // Hexadecimal after '$'; the standard parsers are handed the digits in base 16.
 const std::vector<std::string> kHex = {"$1F", "$ff", "$7FFFFFFF", "$0000BEEF"};
 // Texts the conversion refuses, each for a different reason.
@@ -171,8 +170,8 @@ void BM_DrawBelow(benchmark::State& state)
 void BM_DrawResultLine(benchmark::State& state)
 {
     GeneratorState = 1;
-    const std::int32_t lower = static_cast<std::int32_t>(state.range(0));
-    const std::int32_t upper = static_cast<std::int32_t>(state.range(1));
+    const auto lower = static_cast<std::int32_t>(state.range(0));
+    const auto upper = static_cast<std::int32_t>(state.range(1));
     for (auto _ : state)
         benchmark::DoNotOptimize(DrawResultLine(lower, upper).constData());
     PerItem(state, 1);

@@ -42,5 +42,5 @@ int main(int argc, char** argv)
     AddButton(&window, QStringLiteral("Kilép"), {320, 288, 75, 25});
     new QuitAfterFirstPaint(&window);
     window.show();
-    return application.exec();
+    return QApplication::exec();
 }

@@ -32,8 +32,7 @@ UtcTimeOfDay CurrentUtcTimeOfDay()
 void SeedGenerator(UtcClock clock)
 {
     const UtcTimeOfDay t = clock();
-    GeneratorState = static_cast<std::uint32_t>(((t.hour * 60 + t.minute) * 60 + t.second) * 1000
-                                                + t.millisecond);
+    GeneratorState = static_cast<std::uint32_t>(((t.hour * 60 + t.minute) * 60 + t.second) * 1000 + t.millisecond);
 }
 
 std::uint32_t DrawBelow(std::uint32_t count)

@@ -14,7 +14,9 @@ TForm1* Form1 = nullptr;
 QString DrawResultLine(std::int32_t lowerBound, std::int32_t upperBound)
 {
     QString line = QStringLiteral("A véletlenszámok: ");
-    line.reserve(line.size() + 5 * 13);
+    // Five separators and numbers of at most eleven characters.
+    constexpr qsizetype kLongestDraw = qsizetype{5} * (2 + 11);
+    line.reserve(line.size() + kLongestDraw);
     for (int i = 0; i < 5; ++i) {
         line += QLatin1StringView("  ");
         line += QString::number(DrawInInterval(lowerBound, upperBound));
@@ -25,12 +27,12 @@ QString DrawResultLine(std::int32_t lowerBound, std::int32_t upperBound)
 TForm1::TForm1(QWidget* parent) : QWidget(parent)
 {
     const FormHandler onCreate = LoadForm(this, QStringLiteral(":/forms/TFORM1.ui"),
-             HandlersOf<TForm1>(this, {
-                                          {"FormCreate", &TForm1::FormCreate},
-                                          {"Button1Click", &TForm1::Button1Click},
-                                          {"Button2Click", &TForm1::Button2Click},
-                                          {"Button3Click", &TForm1::Button3Click},
-                                      }));
+                                          HandlersOf<TForm1>(this, {
+                                                                       {"FormCreate", &TForm1::FormCreate},
+                                                                       {"Button1Click", &TForm1::Button1Click},
+                                                                       {"Button2Click", &TForm1::Button2Click},
+                                                                       {"Button3Click", &TForm1::Button3Click},
+                                                                   }));
     Label1 = FindControl<QLabel>(this, "Label1");
     Button1 = FindControl<QPushButton>(this, "Button1");
     Button2 = FindControl<QPushButton>(this, "Button2");

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cctype>
 #include <cstdint>
 #include <ctime>
@@ -45,12 +46,10 @@ INSTANTIATE_TEST_SUITE_P(Texts, ParseBoundTextValid,
                                          Valid{"-0", 0}, Valid{"   12", 12}, Valid{" -12", -12},
                                          Valid{"2147483647", 2147483647},
                                          Valid{"-2147483648", std::numeric_limits<std::int32_t>::min()},
-                                         Valid{"00000000002147483647", 2147483647},
-                                         Valid{"$1F", 31}, Valid{"$1f", 31}, Valid{" $14", 20},
-                                         Valid{"$FFFFFFFF", -1},
+                                         Valid{"00000000002147483647", 2147483647}, Valid{"$1F", 31}, Valid{"$1f", 31},
+                                         Valid{" $14", 20}, Valid{"$FFFFFFFF", -1},
                                          Valid{"$80000000", std::numeric_limits<std::int32_t>::min()},
-                                         Valid{"$7fffffff", 2147483647}, Valid{"$000000001", 1},
-                                         Valid{"$0", 0}),
+                                         Valid{"$7fffffff", 2147483647}, Valid{"$000000001", 1}, Valid{"$0", 0}),
                          [](const auto& info) { return NameOf(info, info.param.text); });
 
 class ParseBoundTextInvalid : public testing::TestWithParam<std::string> {};
@@ -69,10 +68,9 @@ TEST_P(ParseBoundTextInvalid, RaisesQuotingTheWholeText)
 
 INSTANTIATE_TEST_SUITE_P(Texts, ParseBoundTextInvalid,
                          testing::Values("", " ", "   ", "-", "+", "$", " -", " $", "12 ", "\t12", "1 2", "12abc",
-                                         "abc", "2147483648", "-2147483649", "4294967296", "99999999999",
-                                         "21474836470", "$100000000", "$FFFFFFFFF", "-$5", "$-5", "+$5",
-                                         "0x1F", "1.5", "1,000", "1e3", "--1", "+-1", "$G", "$1 ", "\xc3\xa9",
-                                         std::string("1\0", 2), "<b>x</b>"),
+                                         "abc", "2147483648", "-2147483649", "4294967296", "99999999999", "21474836470",
+                                         "$100000000", "$FFFFFFFFF", "-$5", "$-5", "+$5", "0x1F", "1.5", "1,000", "1e3",
+                                         "--1", "+-1", "$G", "$1 ", "\xc3\xa9", std::string("1\0", 2), "<b>x</b>"),
                          [](const auto& info) { return NameOf(info, info.param); });
 
 TEST(ParseBoundText, ExceptionIsAnEConvertErrorAndAnException)
@@ -183,7 +181,8 @@ void PrintTo(const Interval& interval, std::ostream* out)
 
 class DrawInIntervalOf : public testing::TestWithParam<Interval> {};
 
-constexpr std::uint32_t kStates[] = {0u, 1u, 2u, 86399999u, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFEu, 0xFFFFFFFFu};
+constexpr std::array<std::uint32_t, 8> kStates = {0u,          1u,          2u,          86399999u,
+                                                  0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFEu, 0xFFFFFFFFu};
 
 TEST_P(DrawInIntervalOf, StaysInsideAndStepsOnce)
 {
@@ -213,17 +212,19 @@ TEST_P(DrawInIntervalOf, ReversedBoundsDrawTheSameNumbers)
 INSTANTIATE_TEST_SUITE_P(Bounds, DrawInIntervalOf,
                          testing::Values(Interval{1, 10}, Interval{5, 20}, Interval{-5, 5}, Interval{7, 7},
                                          Interval{20, 5}, Interval{2147483647, -2147483647 - 1},
-                                         Interval{-2147483647 - 1, 2147483647}, Interval{-2147483647 - 1, -2147483647 - 1},
-                                         Interval{2147483647, 2147483647}, Interval{-2147483647 - 1, 0},
-                                         Interval{0, 2147483647}, Interval{-1, 2147483647}),
+                                         Interval{-2147483647 - 1, 2147483647},
+                                         Interval{-2147483647 - 1, -2147483647 - 1}, Interval{2147483647, 2147483647},
+                                         Interval{-2147483647 - 1, 0}, Interval{0, 2147483647},
+                                         Interval{-1, 2147483647}),
                          [](const auto& info) {
-                             return NameOf(info, std::to_string(info.param.lower) + "_" + std::to_string(info.param.upper));
-                         });
+    return NameOf(info, std::to_string(info.param.lower) + "_" + std::to_string(info.param.upper));
+});
 
 TEST_F(Generator, InOrderIntervalDrawsWhatDrawBelowGives)
 {
     // For bounds in order and fewer than 2^32 values, lower + DrawBelow(width).
-    const Interval intervals[] = {{1, 10}, {5, 20}, {-5, 5}, {7, 7}, {-2147483647 - 1, 2147483646}, {-1000, 2147483647}};
+    const std::array<Interval, 6> intervals = {
+        {{1, 10}, {5, 20}, {-5, 5}, {7, 7}, {-2147483647 - 1, 2147483646}, {-1000, 2147483647}}};
     for (const auto [lower, upper] : intervals) {
         const auto count = static_cast<std::uint32_t>(upper) - static_cast<std::uint32_t>(lower) + 1u;
         for (const std::uint32_t before : kStates) {

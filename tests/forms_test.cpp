@@ -11,9 +11,9 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QTest>
 #include <QTimer>
 #include <QWindow>
-#include <QTest>
 
 #include <limits>
 #include <memory>
@@ -130,8 +130,10 @@ private slots:
         QCOMPARE(Form2->Label1->text(), QStringLiteral("Alsó határ:"));
         QCOMPARE(Form2->Label2->text(), QStringLiteral("Felső határ:"));
         // The boxes are named by their captions, for screen readers.
-        QCOMPARE(QAccessible::queryAccessibleInterface(Form2->Edit1)->text(QAccessible::Name), QStringLiteral("Alsó határ:"));
-        QCOMPARE(QAccessible::queryAccessibleInterface(Form2->Edit2)->text(QAccessible::Name), QStringLiteral("Felső határ:"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(Form2->Edit1)->text(QAccessible::Name),
+                 QStringLiteral("Alsó határ:"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(Form2->Edit2)->text(QAccessible::Name),
+                 QStringLiteral("Felső határ:"));
         QCOMPARE(QAccessible::queryAccessibleInterface(Form1->Button2)->text(QAccessible::Name),
                  QStringLiteral("Véletlenszám generálás"));
         QCOMPARE(Form2->Button1->text(), QStringLiteral("Ok"));
@@ -179,7 +181,8 @@ private slots:
         Form1->LowerBound = bound;
         Form1->UpperBound = bound;
         QTest::mouseClick(Form1->Button2, Qt::LeftButton);
-        QCOMPARE(Form1->Label2->text(), QStringLiteral("A véletlenszámok: ") + (QStringLiteral("  ") + number).repeated(5));
+        QCOMPARE(Form1->Label2->text(),
+                 QStringLiteral("A véletlenszámok: ") + (QStringLiteral("  ") + number).repeated(5));
         QCOMPARE(Form1->Label2->pos(), QPoint(72, 232));
         QVERIFY(Form1->Label2->width() >= Form1->Label2->sizeHint().width());
         // The window widens to show the whole line, as far as the screen allows.
@@ -222,12 +225,18 @@ private slots:
         QTest::addColumn<QString>("upper");
         QTest::addColumn<qint64>("low");
         QTest::addColumn<qint64>("high");
-        QTest::newRow("reversed") << "20" << "5" << qint64(5) << qint64(20);
-        QTest::newRow("just reversed") << "8" << "7" << qint64(7) << qint64(8);
-        QTest::newRow("full range") << "-2147483648" << "2147483647" << qint64(INT32_MIN) << qint64(INT32_MAX);
-        QTest::newRow("full range reversed") << "$7FFFFFFF" << "$80000000" << qint64(INT32_MIN) << qint64(INT32_MAX);
-        QTest::newRow("equal") << "-3" << "-3" << qint64(-3) << qint64(-3);
-        QTest::newRow("negative") << "-5" << "5" << qint64(-5) << qint64(5);
+        QTest::newRow("reversed") << "20"
+                                  << "5" << qint64(5) << qint64(20);
+        QTest::newRow("just reversed") << "8"
+                                       << "7" << qint64(7) << qint64(8);
+        QTest::newRow("full range") << "-2147483648"
+                                    << "2147483647" << qint64(INT32_MIN) << qint64(INT32_MAX);
+        QTest::newRow("full range reversed") << "$7FFFFFFF"
+                                             << "$80000000" << qint64(INT32_MIN) << qint64(INT32_MAX);
+        QTest::newRow("equal") << "-3"
+                               << "-3" << qint64(-3) << qint64(-3);
+        QTest::newRow("negative") << "-5"
+                                  << "5" << qint64(-5) << qint64(5);
     }
 
     void reversedAndFullRangeBoundsDrawInside()
@@ -282,10 +291,11 @@ private slots:
         QCOMPARE(result, int(ModalResultCancel));
 
         QCOMPARE(ChangeInterval({[](QWidget*) {
-            QCOMPARE(Form2->Edit1->text(), QStringLiteral("5"));
-            QCOMPARE(Form2->Edit2->text(), QStringLiteral("20"));
-            QTest::mouseClick(Form2->Button2, Qt::LeftButton);
-        }}), 0);
+                     QCOMPARE(Form2->Edit1->text(), QStringLiteral("5"));
+                     QCOMPARE(Form2->Edit2->text(), QStringLiteral("20"));
+                     QTest::mouseClick(Form2->Button2, Qt::LeftButton);
+                 }}),
+                 0);
         QCOMPARE(Form1->LowerBound, 1);
         QCOMPARE(Form1->UpperBound, 10);
         QCOMPARE(Form1->Label1->text(), QStringLiteral("Intervallum: 1..10"));
@@ -304,14 +314,30 @@ private slots:
         QTest::addColumn<QString>("lower");
         QTest::addColumn<QString>("upper");
         QTest::addColumn<QString>("message");
-        QTest::newRow("nothing typed") << "" << "" << "'' is not a valid integer value.";
-        QTest::newRow("bad upper") << "3" << "abc" << "'abc' is not a valid integer value.";
-        QTest::newRow("bad lower") << "abc" << "7" << "'abc' is not a valid integer value.";
-        QTest::newRow("both bad") << "x" << "y" << "'x' is not a valid integer value.";
-        QTest::newRow("trailing space") << "12 " << "20" << "'12 ' is not a valid integer value.";
-        QTest::newRow("markup") << "<b>x</b>" << "1" << "'<b>x</b>' is not a valid integer value.";
-        QTest::newRow("not Latin") << "5" << "árvíztűrő" << "'árvíztűrő' is not a valid integer value.";
-        QTest::newRow("too big") << "1" << "2147483648" << "'2147483648' is not a valid integer value.";
+        QTest::newRow("nothing typed") << ""
+                                       << ""
+                                       << "'' is not a valid integer value.";
+        QTest::newRow("bad upper") << "3"
+                                   << "abc"
+                                   << "'abc' is not a valid integer value.";
+        QTest::newRow("bad lower") << "abc"
+                                   << "7"
+                                   << "'abc' is not a valid integer value.";
+        QTest::newRow("both bad") << "x"
+                                  << "y"
+                                  << "'x' is not a valid integer value.";
+        QTest::newRow("trailing space") << "12 "
+                                        << "20"
+                                        << "'12 ' is not a valid integer value.";
+        QTest::newRow("markup") << "<b>x</b>"
+                                << "1"
+                                << "'<b>x</b>' is not a valid integer value.";
+        QTest::newRow("not Latin") << "5"
+                                   << "árvíztűrő"
+                                   << "'árvíztűrő' is not a valid integer value.";
+        QTest::newRow("too big") << "1"
+                                 << "2147483648"
+                                 << "'2147483648' is not a valid integer value.";
     }
 
     void badBoundShowsErrorAndChangesNothing()
@@ -337,10 +363,11 @@ private slots:
 
         // The texts stay for the next showing.
         QCOMPARE(ChangeInterval({[&](QWidget*) {
-            QCOMPARE(Form2->Edit1->text(), lower);
-            QCOMPARE(Form2->Edit2->text(), upper);
-            Form2->close();
-        }}), 0);
+                     QCOMPARE(Form2->Edit1->text(), lower);
+                     QCOMPARE(Form2->Edit2->text(), upper);
+                     Form2->close();
+                 }}),
+                 0);
     }
 
     void errorAfterAnEarlierChangeKeepsThatChange()
@@ -394,10 +421,11 @@ private slots:
     {
         QCOMPARE(ChangeInterval({Confirm(QStringLiteral("5"), QStringLiteral("20"))}), 0);
         QCOMPARE(ChangeInterval({[](QWidget*) {
-            QCOMPARE(QApplication::focusWidget(), Form2->Edit1);
-            QCOMPARE(Form2->Edit1->selectedText(), QStringLiteral("5"));
-            QTest::mouseClick(Form2->Button2, Qt::LeftButton);
-        }}), 0);
+                     QCOMPARE(QApplication::focusWidget(), Form2->Edit1);
+                     QCOMPARE(Form2->Edit1->selectedText(), QStringLiteral("5"));
+                     QTest::mouseClick(Form2->Button2, Qt::LeftButton);
+                 }}),
+                 0);
     }
 
     void mainWindowKeyboard()
@@ -427,12 +455,13 @@ private slots:
     {
         const QString before = Form1->Label2->text();
         QCOMPARE(ChangeInterval({[&](QWidget*) {
-            // Through the window system, as a real click comes.
-            const QPoint at = Form1->Button2->mapTo(Form1, Form1->Button2->rect().center());
-            QTest::mouseClick(Form1->windowHandle(), Qt::LeftButton, {}, at);
-            QTest::keyClick(Form1->windowHandle(), Qt::Key_Space);
-            Form2->close();
-        }}), 0);
+                     // Through the window system, as a real click comes.
+                     const QPoint at = Form1->Button2->mapTo(Form1, Form1->Button2->rect().center());
+                     QTest::mouseClick(Form1->windowHandle(), Qt::LeftButton, {}, at);
+                     QTest::keyClick(Form1->windowHandle(), Qt::Key_Space);
+                     Form2->close();
+                 }}),
+                 0);
         QCOMPARE(Form1->Label2->text(), before);
         // The same click does draw once the dialog is gone.
         const QPoint at = Form1->Button2->mapTo(Form1, Form1->Button2->rect().center());
@@ -450,7 +479,7 @@ private slots:
     void closingTheMainWindowEndsTheLoop()
     {
         QFETCH(bool, byKilep);
-        qApp->setQuitOnLastWindowClosed(true);
+        QGuiApplication::setQuitOnLastWindowClosed(true);
         bool timedOut = false;
         QTimer::singleShot(0, [byKilep] {
             if (byKilep)
@@ -463,7 +492,7 @@ private slots:
             qApp->exit(1);
         });
         const int code = qApp->exec();
-        qApp->setQuitOnLastWindowClosed(false);
+        QGuiApplication::setQuitOnLastWindowClosed(false);
         QVERIFY(!timedOut);
         QCOMPARE(code, 0);
         QVERIFY(!Form1->isVisible());
@@ -473,7 +502,7 @@ private slots:
 int main(int argc, char** argv)
 {
     TApplication application(argc, argv);
-    application.setQuitOnLastWindowClosed(false);
+    TApplication::setQuitOnLastWindowClosed(false);
     FormsTest test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -25,7 +25,7 @@ namespace {
 QByteArray Description(const char* rootClass, const QByteArray& rootProperties, const QByteArray& children)
 {
     return QByteArray(R"(<?xml version="1.0" encoding="UTF-8"?><ui version="4.0"><widget class=")") + rootClass
-        + R"(" name="Probe">)" + rootProperties + children + "</widget></ui>";
+           + R"(" name="Probe">)" + rootProperties + children + "</widget></ui>";
 }
 
 QByteArray Button(const char* name, const QByteArray& properties)
@@ -36,7 +36,7 @@ QByteArray Button(const char* name, const QByteArray& properties)
 QByteArray Dynamic(const char* name, const char* type, const char* value)
 {
     return QByteArray(R"(<property name=")") + name + R"(" stdset="0"><)" + type + ">" + value + "</" + type
-        + "></property>";
+           + "></property>";
 }
 
 class Probe : public QDialog {
@@ -52,8 +52,9 @@ public:
         QBuffer buffer;
         buffer.setData(description);
         buffer.open(QIODevice::ReadOnly);
-        return LoadForm(this, buffer,
-                        HandlersOf<Probe>(this, {{"Click", &Probe::Click}, {"Create", &Probe::Create}, {"Fail", &Probe::Fail}}));
+        return LoadForm(
+            this, buffer,
+            HandlersOf<Probe>(this, {{"Click", &Probe::Click}, {"Create", &Probe::Create}, {"Fail", &Probe::Fail}}));
     }
 };
 
@@ -86,8 +87,8 @@ private slots:
         QVERIFY(!pictures.isEmpty());
         QList<QSize> sizes;
         for (const QString& picture : pictures) {
-            const QImage rendered = QImage(QStringLiteral(":/MAINICON/") + picture)
-                                        .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            const QImage rendered =
+                QImage(QStringLiteral(":/MAINICON/") + picture).convertToFormat(QImage::Format_ARGB32_Premultiplied);
             QVERIFY2(!rendered.isNull(), qPrintable(picture));
             sizes.append(rendered.size());
             QCOMPARE(icon.pixmap(rendered.size()).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
@@ -104,11 +105,16 @@ private slots:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("title");
-        QTest::newRow("installed") << "/usr/bin/veletlen" << "Veletlen";
-        QTest::newRow("Windows") << "C:\\PROGRAMS\\TOOLKIT.EXE" << "Toolkit";
-        QTest::newRow("two dots") << "/opt/My.Tool.bin" << "My";
-        QTest::newRow("accented") << "/x/ÁRVÍZ" << "Árvíz";
-        QTest::newRow("bare") << "veletlen" << "Veletlen";
+        QTest::newRow("installed") << "/usr/bin/veletlen"
+                                   << "Veletlen";
+        QTest::newRow("Windows") << "C:\\PROGRAMS\\TOOLKIT.EXE"
+                                 << "Toolkit";
+        QTest::newRow("two dots") << "/opt/My.Tool.bin"
+                                  << "My";
+        QTest::newRow("accented") << "/x/ÁRVÍZ"
+                                  << "Árvíz";
+        QTest::newRow("bare") << "veletlen"
+                              << "Veletlen";
     }
 
     void programTitle()
@@ -127,7 +133,8 @@ private slots:
             R"(<property name="geometry"><rect><x>0</x><y>0</y><width>300</width><height>200</height></rect></property>)"
                 + Dynamic("Left", "number", "40") + Dynamic("Top", "number", "50")
                 + Dynamic("OnCreate", "string", "Create"),
-            Button("Go", Dynamic("OnClick", "string", "Click")) + Button("Yes", Dynamic("ModalResult", "number", "7"))));
+            Button("Go", Dynamic("OnClick", "string", "Click"))
+                + Button("Yes", Dynamic("ModalResult", "number", "7"))));
         QCOMPARE(probe.windowTitle(), QStringLiteral("Próba"));
         QCOMPARE(probe.pos(), QPoint(40, 50));
         QCOMPARE(probe.size(), QSize(300, 200));
@@ -154,10 +161,11 @@ private slots:
     {
         QTest::addColumn<QByteArray>("description");
         QTest::addColumn<QString>("says");
-        QTest::newRow("unknown handler") << Description("QDialog", {}, Button("Go", Dynamic("OnClick", "string", "Clik")))
+        QTest::newRow("unknown handler") << Description("QDialog", {},
+                                                        Button("Go", Dynamic("OnClick", "string", "Clik")))
                                          << "Go.OnClick names Clik";
-        QTest::newRow("unknown OnCreate") << Description("QDialog", Dynamic("OnCreate", "string", "Make"), {})
-                                          << "OnCreate names Make";
+        QTest::newRow("unknown OnCreate")
+            << Description("QDialog", Dynamic("OnCreate", "string", "Make"), {}) << "OnCreate names Make";
         QTest::newRow("wrong window class") << Description("QMainWindow", {}, {}) << "not a";
         QTest::newRow("not a description") << QByteArray("<nonsense/>") << "cannot build the window";
     }
@@ -180,8 +188,8 @@ private slots:
     void missingResourceIsAClearError()
     {
         Probe probe;
-        QVERIFY_THROWS_EXCEPTION(FormDescriptionError,
-                                 (void)LoadForm(&probe, QStringLiteral(":/forms/NOSUCH.ui"), HandlersOf<Probe>(&probe, {})));
+        QVERIFY_THROWS_EXCEPTION(FormDescriptionError, (void)LoadForm(&probe, QStringLiteral(":/forms/NOSUCH.ui"),
+                                                                      HandlersOf<Probe>(&probe, {})));
     }
 
     void handlerErrorBecomesAnErrorBox()
@@ -208,10 +216,14 @@ private slots:
     {
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("plain") << "Baj" << "Baj.";
-        QTest::newRow("ends in a full stop") << "Baj." << "Baj..";
-        QTest::newRow("markup") << "<i>Baj</i>" << "<i>Baj</i>.";
-        QTest::newRow("empty") << "" << ".";
+        QTest::newRow("plain") << "Baj"
+                               << "Baj.";
+        QTest::newRow("ends in a full stop") << "Baj."
+                                             << "Baj..";
+        QTest::newRow("markup") << "<i>Baj</i>"
+                                << "<i>Baj</i>.";
+        QTest::newRow("empty") << ""
+                               << ".";
     }
 
     void fullStopIsAlwaysAppended()

@@ -1,0 +1,27 @@
+# macOS only, included from app/: an application bundle whose icon is
+# MAINICON, an .icns made by iconutil from the PNGs rendered for Qt.
+find_program(ICONUTIL iconutil REQUIRED)
+set(iconset ${CMAKE_CURRENT_BINARY_DIR}/MAINICON.iconset)
+set(icns ${CMAKE_CURRENT_BINARY_DIR}/MAINICON.icns)
+set(png ${CMAKE_CURRENT_BINARY_DIR}/MAINICON)
+add_custom_command(OUTPUT ${icns}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${iconset}
+    COMMAND ${CMAKE_COMMAND} -E copy ${png}/16.png ${iconset}/icon_16x16.png
+    COMMAND ${CMAKE_COMMAND} -E copy ${png}/32.png ${iconset}/icon_16x16@2x.png
+    COMMAND ${CMAKE_COMMAND} -E copy ${png}/32.png ${iconset}/icon_32x32.png
+    COMMAND ${CMAKE_COMMAND} -E copy ${png}/64.png ${iconset}/icon_32x32@2x.png
+    COMMAND ${CMAKE_COMMAND} -E copy ${png}/128.png ${iconset}/icon_128x128.png
+    COMMAND ${CMAKE_COMMAND} -E copy ${png}/256.png ${iconset}/icon_128x128@2x.png
+    COMMAND ${CMAKE_COMMAND} -E copy ${png}/256.png ${iconset}/icon_256x256.png
+    COMMAND ${ICONUTIL} --convert icns --output ${icns} ${iconset}
+    DEPENDS ${icon_files}
+    VERBATIM)
+target_sources(veletlen PRIVATE ${icns})
+set_source_files_properties(${icns} PROPERTIES MACOSX_PACKAGE_LOCATION Resources)
+set_target_properties(veletlen PROPERTIES
+    MACOSX_BUNDLE ON
+    MACOSX_BUNDLE_BUNDLE_NAME "Véletlen"
+    MACOSX_BUNDLE_GUI_IDENTIFIER hu.veletlen.veletlen
+    MACOSX_BUNDLE_ICON_FILE MAINICON.icns
+    MACOSX_BUNDLE_SHORT_VERSION_STRING ${PROJECT_VERSION}
+    MACOSX_BUNDLE_BUNDLE_VERSION ${PROJECT_VERSION})

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Fails when a source file of the program or its tests differs from what
+# clang-format makes of it (.clang-format at the root).
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+cd "$root"
+mapfile -d '' files < <(find app bench core forms tests -type f \( -name '*.cpp' -o -name '*.h' \) -print0 | sort -z)
+((${#files[@]})) || { echo "format: no sources found" >&2; exit 1; }
+if ! clang-format-14 --dry-run --Werror "${files[@]}"; then
+    echo "format: run clang-format-14 -i on the files above" >&2
+    exit 1
+fi
+echo "format: ${#files[@]} files as clang-format leaves them"
