@@ -10,7 +10,12 @@
 #include <QScreen>
 #include <QTest>
 
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <cstdio>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -141,6 +146,43 @@ private slots:
         QVERIFY2(seen.screen.contains(seen.boxOnScreen), qPrintable(QStringLiteral("box %1,%2 %3x%4").arg(seen.boxOnScreen.x()).arg(seen.boxOnScreen.y()).arg(seen.boxOnScreen.width()).arg(seen.boxOnScreen.height())));
         QCOMPARE(Form1->LowerBound, 1);
         QCOMPARE(Form2->Edit1->text(), text);
+    }
+
+    // Not a pass/fail check: how long the error box takes to come up for the
+    // longest text against a short one, medians of runs taken side by side.
+    // VELETLEN_MEASURE=1 hostile_test measureLongestTextBox
+    void measureLongestTextBox()
+    {
+        if (!qEnvironmentVariableIsSet("VELETLEN_MEASURE"))
+            QSKIP("a measurement; set VELETLEN_MEASURE=1 to run it");
+        const QString longest(QLineEdit().maxLength(), u'9');
+        std::vector<qint64> shortRuns, longRuns;
+        for (int run = 0; run < 9; ++run) {
+            for (const bool isLong : {false, true}) {
+                QElapsedTimer clock;
+                qint64 shownAfter = -1;
+                ModalScript script({
+                    [&](QWidget*) {
+                        Form2->Edit1->setText(isLong ? longest : QStringLiteral("x"));
+                        clock.start();
+                        QTest::mouseClick(Form2->Button1, Qt::LeftButton);
+                    },
+                    [&](QWidget* modal) {
+                        shownAfter = clock.nsecsElapsed() / 1000;
+                        static_cast<QMessageBox*>(modal)->button(QMessageBox::Ok)->click();
+                    },
+                });
+                QCOMPARE(script.Run([] { QTest::mouseClick(Form1->Button1, Qt::LeftButton); }), 0);
+                (isLong ? longRuns : shortRuns).push_back(shownAfter);
+            }
+        }
+        auto median = [](std::vector<qint64> v) {
+            std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+            return v[v.size() / 2];
+        };
+        std::printf("error box up after (median of %zu, microseconds): short text %lld, %d characters %lld\n",
+                    shortRuns.size(), static_cast<long long>(median(shortRuns)), int(longest.size()),
+                    static_cast<long long>(median(longRuns)));
     }
 };
 
