@@ -35,6 +35,7 @@ void ScrollWhenTooBig(QMessageBox& box)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setWidget(label);
+    label->setAlignment((label->alignment() & ~Qt::AlignVertical_Mask) | Qt::AlignTop);
     scroll->setMinimumSize(room.width(), room.height());
     grid->addWidget(scroll, row, column, rows, columns);
 }
