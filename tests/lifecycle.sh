@@ -23,7 +23,8 @@ start_x() {
     local offset=$((RANDOM % 100)) n i
     for ((i = 0; i < 100; i++)); do
         n=$((400 + (offset + i) % 100))
-        [ -e "/tmp/.X$n-lock" ] && continue
+        # A lock whose server is gone is stale; Xvfb takes such a display over.
+        [ -e "/tmp/.X$n-lock" ] && kill -0 "$(tr -d ' ' <"/tmp/.X$n-lock")" 2>/dev/null && continue
         Xvfb ":$n" -nolisten tcp -screen 0 1024x768x24 2>"$work/xvfb.log" &
         xserver=$!
         for _ in $(seq 50); do
@@ -39,7 +40,16 @@ start_x() {
     echo "no free X display from :400 to :499" >&2
     exit 1
 }
-stop_x() { kill -KILL "$xserver"; wait "$xserver" 2>/dev/null; xserver=; }
+# Killed as by a crash, so it leaves its lock and socket; those go too.
+stop_x() {
+    local n=${DISPLAY#:}
+    kill -KILL "$xserver"
+    wait "$xserver" 2>/dev/null
+    if [ "$(tr -d ' ' <"/tmp/.X$n-lock" 2>/dev/null)" = "$xserver" ]; then
+        rm -f "/tmp/.X$n-lock" "/tmp/.X11-unix/X$n"
+    fi
+    xserver=
+}
 
 # Window id of a shown window whose title is exactly $1, waiting up to 10 s.
 window() { timeout 10 xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null | head -n1; }

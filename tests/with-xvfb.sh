@@ -8,7 +8,8 @@ trap '[ -n "$xserver" ] && kill "$xserver" 2>/dev/null && wait "$xserver" 2>/dev
 offset=$((RANDOM % 100))
 for ((i = 0; i < 100; i++)); do
     n=$((400 + (offset + i) % 100))
-    [ -e "/tmp/.X$n-lock" ] && continue
+    # A lock whose server is gone is stale; Xvfb takes such a display over.
+    [ -e "/tmp/.X$n-lock" ] && kill -0 "$(tr -d ' ' <"/tmp/.X$n-lock")" 2>/dev/null && continue
     Xvfb ":$n" -nolisten tcp -screen 0 1280x1024x24 2>"$log" &
     xserver=$!
     for _ in $(seq 50); do
