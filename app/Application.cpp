@@ -13,7 +13,6 @@
 #include <cerrno>
 #include <csignal>
 #include <stdexcept>
-#include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
