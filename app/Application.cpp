@@ -6,13 +6,43 @@
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QSocketNotifier>
 #include <QWidget>
 
+#include <array>
+#include <cerrno>
+#include <csignal>
 #include <stdexcept>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 QString g_title;
+
+// A signal handler may only write a byte; the event loop reads it and ends
+// the program on the GUI thread.
+std::array<int, 2> g_signalPipe = {-1, -1};
+
+extern "C" void OnTerminationSignal(int)
+{
+    const int saved = errno;
+    const char byte = 1;
+    [[maybe_unused]] const auto written = ::write(g_signalPipe[1], &byte, 1);
+    errno = saved;
 }
+
+bool InstallTerminationSignals()
+{
+    if (g_signalPipe[0] < 0
+        && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, g_signalPipe.data()) != 0)
+        return false;
+    struct sigaction action = {};
+    action.sa_handler = OnTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    return ::sigaction(SIGTERM, &action, nullptr) == 0 && ::sigaction(SIGINT, &action, nullptr) == 0;
+}
+} // namespace
 
 QString ProgramTitle(const QString& programPath)
 {
@@ -35,10 +65,23 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
     if (qtTranslator_.load(QLocale(QLocale::Hungarian, QLocale::Hungary), QStringLiteral("qtbase"), QStringLiteral("_"),
                            QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         installTranslator(&qtTranslator_);
+
+    if (!InstallTerminationSignals())
+        throw std::runtime_error("cannot install the SIGTERM and SIGINT handlers");
+    signalNotifier_ = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, this);
+    connect(signalNotifier_, &QSocketNotifier::activated, this, [this] {
+        std::array<char, 16> bytes{};
+        while (::read(g_signalPipe[0], bytes.data(), bytes.size()) > 0) {
+        }
+        Terminate();
+    });
 }
 
 TApplication::~TApplication()
 {
+    // From here on a signal ends the process the default way.
+    std::signal(SIGTERM, SIG_DFL);
+    std::signal(SIGINT, SIG_DFL);
     // Windows go in the reverse order of their creation.
     while (!forms_.empty())
         forms_.pop_back();
@@ -56,6 +99,21 @@ int TApplication::Run()
     forms_.front()->show();
     exec();
     return 0;
+}
+
+void TApplication::Terminate()
+{
+    // Top-down: each modal window's loop returns to the one below it. A
+    // window that refuses to close does not keep the program running.
+    for (int tries = 0; tries < 8; ++tries) {
+        QWidget* modal = activeModalWidget();
+        if (!modal)
+            break;
+        modal->close();
+    }
+    if (!forms_.empty())
+        forms_.front()->close();
+    exit(0);
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event)

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+class QSocketNotifier;
 class QWidget;
 
 // The program's title from its file path: the name up to its first ".",
@@ -38,7 +39,12 @@ public:
 
     bool notify(QObject* receiver, QEvent* event) override;
 
+    // Ends the program as "Kilép" does, whatever window is open: a dialog or
+    // error box in a nested loop is closed first. SIGTERM and SIGINT come here.
+    void Terminate();
+
 private:
+    QSocketNotifier* signalNotifier_ = nullptr;
     QTranslator qtTranslator_;
     std::vector<std::unique_ptr<QWidget>> forms_;
 };

@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# The whole CTest suite again, built by Clang with AddressSanitizer,
+# UndefinedBehaviorSanitizer and LeakSanitizer (preset "asan" in
+# CMakePresets.json, build-asan/). Any sanitizer report fails a test.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+cd "$root"
+cmake --preset asan >/dev/null
+cmake --build --preset asan --parallel "$(nproc)"
+ctest --preset asan --parallel "$(nproc)"

@@ -1,0 +1,114 @@
+#!/usr/bin/env bash
+# The program as a process: SIGTERM and SIGINT end it with code 0 and
+# nothing on stderr (so no sanitizer report either), from the main window
+# and from the open dialog; an X server that goes away ends it with one
+# line on stderr and a non-zero code, neither hanging nor crashing.
+# Usage: lifecycle.sh PROGRAM
+set -uo pipefail
+program=$1
+work=$(mktemp -d)
+export XDG_RUNTIME_DIR=$work/runtime
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+xserver=
+cleanup() {
+    [ -n "$xserver" ] && kill "$xserver" 2>/dev/null && wait "$xserver" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+
+# An Xvfb of our own on a free display from :400 to :499.
+start_x() {
+    local offset=$((RANDOM % 100)) n i
+    for ((i = 0; i < 100; i++)); do
+        n=$((400 + (offset + i) % 100))
+        # A lock whose server is gone is stale; Xvfb takes such a display over.
+        [ -e "/tmp/.X$n-lock" ] && kill -0 "$(tr -d ' ' <"/tmp/.X$n-lock")" 2>/dev/null && continue
+        Xvfb ":$n" -nolisten tcp -screen 0 1024x768x24 2>"$work/xvfb.log" &
+        xserver=$!
+        for _ in $(seq 50); do
+            if [ -S "/tmp/.X11-unix/X$n" ] && kill -0 "$xserver" 2>/dev/null; then
+                export DISPLAY=":$n"
+                return 0
+            fi
+            kill -0 "$xserver" 2>/dev/null || break
+            sleep 0.1
+        done
+        kill "$xserver" 2>/dev/null; wait "$xserver" 2>/dev/null; xserver=
+    done
+    echo "no free X display from :400 to :499" >&2
+    exit 1
+}
+# Killed as by a crash, so it leaves its lock and socket; those go too.
+stop_x() {
+    local n=${DISPLAY#:}
+    kill -KILL "$xserver"
+    wait "$xserver" 2>/dev/null
+    if [ "$(tr -d ' ' <"/tmp/.X$n-lock" 2>/dev/null)" = "$xserver" ]; then
+        rm -f "/tmp/.X$n-lock" "/tmp/.X11-unix/X$n"
+    fi
+    xserver=
+}
+
+# Window id of a shown window whose title is exactly $1, waiting up to 10 s.
+window() { timeout 10 xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null | head -n1; }
+
+open_dialog() {
+    local main
+    main=$(window Form1) || return 1
+    [ -n "$main" ] || return 1
+    # The centre of "Intervallum beállítás" as the window description places it.
+    xdotool mousemove --window "$main" 356 60 click 1
+    [ -n "$(window 'Intervallum beállítás')" ]
+}
+
+# run_case NAME SETUP ACTION: starts the program, runs SETUP (e.g. waits for
+# a window), then ACTION with the program's pid (which ends it one way or
+# another), and leaves its exit code in $code and its stderr in $work/err.
+run_case() {
+    # A hang ends at timeout's SIGKILL (code 137).
+    timeout -s KILL 15 "$program" 2>"$work/err" &
+    local runner=$! pid= _
+    for _ in $(seq 50); do
+        pid=$(cat "/proc/$runner/task/$runner/children" 2>/dev/null | tr -d ' ')
+        [ -n "$pid" ] && break
+        sleep 0.1
+    done
+    if [ -n "$pid" ] && $2; then
+        sleep 0.3
+        $3 "$pid"
+    else
+        fail "$1: the program did not come up as expected: $(head -c 2000 "$work/err")"
+        [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
+    fi
+    wait "$runner"
+    code=$?
+}
+
+up_offscreen() { sleep 1; }
+up_on_x() { [ -n "$(window Form1)" ]; }
+term() { kill -TERM "$1"; }
+int() { kill -INT "$1"; }
+x_gone() { stop_x; }
+
+expect_clean_end() {
+    [ "$code" -eq 0 ] || fail "$1: exit code $code, expected 0"
+    [ ! -s "$work/err" ] || fail "$1: stderr not empty: $(head -c 2000 "$work/err")"
+}
+
+expect_one_message() {
+    [ "$code" -ne 0 ] && [ "$code" -lt 128 ] || fail "$1: exit code $code, expected an error code (1..127)"
+    [ "$(grep -c . "$work/err")" -eq 1 ] || fail "$1: expected one line on stderr, got: $(head -c 2000 "$work/err")"
+}
+
+QT_QPA_PLATFORM=offscreen run_case "SIGTERM" up_offscreen term; expect_clean_end "SIGTERM"
+QT_QPA_PLATFORM=offscreen run_case "SIGINT" up_offscreen int; expect_clean_end "SIGINT"
+
+start_x
+run_case "SIGTERM with the dialog open" open_dialog term; expect_clean_end "SIGTERM with the dialog open"
+run_case "X server gone" up_on_x x_gone; expect_one_message "X server gone"
+start_x
+run_case "X server gone with the dialog open" open_dialog x_gone; expect_one_message "X server gone with the dialog open"
+[ "$failures" -eq 0 ] && echo "lifecycle: all cases passed"
+exit $((failures > 0))

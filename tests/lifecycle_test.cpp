@@ -1,0 +1,143 @@
+#include "Application.h"
+#include "ModalScript.h"
+#include "Unit1.h"
+#include "Unit2.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+#include <qpa/qwindowsysteminterface.h>
+
+#include <csignal>
+
+namespace {
+
+// What the window system sends when the user closes a window by its close
+// box or the window manager's menu.
+void RequestClose(QWidget* window)
+{
+    QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(window->windowHandle());
+}
+
+void ExpectStartInterval()
+{
+    QCOMPARE(Form1->LowerBound, 1);
+    QCOMPARE(Form1->UpperBound, 10);
+    QCOMPARE(Form1->Label1->text(), QStringLiteral("Intervallum: 1..10"));
+}
+
+} // namespace
+
+// The windows are the application's own (CreateForm), as in the program, so
+// that a signal ends them the way it ends the program.
+class LifecycleTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        Form1->show();
+        QVERIFY(QTest::qWaitForWindowActive(Form1));
+    }
+
+    void closeRequestWhileDialogIsOpenIsIgnored()
+    {
+        bool mainStayed = false;
+        bool dialogStayed = false;
+        ModalScript script({[&](QWidget*) {
+            RequestClose(Form1);
+            QCoreApplication::processEvents();
+            mainStayed = Form1->isVisible();
+            dialogStayed = Form2->isVisible() && QApplication::activeModalWidget() == Form2;
+            Form2->Edit1->setText(QStringLiteral("5"));
+            Form2->Edit2->setText(QStringLiteral("20"));
+            QTest::mouseClick(Form2->Button1, Qt::LeftButton);
+        }});
+        QCOMPARE(script.Run([] { QTest::mouseClick(Form1->Button1, Qt::LeftButton); }), 0);
+        QVERIFY(mainStayed);
+        QVERIFY(dialogStayed);
+        // The program goes on: the change went through and the window works.
+        QVERIFY(Form1->isVisible());
+        QCOMPARE(Form1->Label1->text(), QStringLiteral("Intervallum: 5..20"));
+        QTest::mouseClick(Form1->Button2, Qt::LeftButton);
+        QVERIFY(Form1->Label2->text().startsWith(QStringLiteral("A véletlenszámok:   ")));
+
+        // Back to the start interval for the tests that follow.
+        Form1->LowerBound = 1;
+        Form1->UpperBound = 10;
+        Form1->Label1->setText(QStringLiteral("Intervallum: 1..10"));
+        // Without the dialog the same request closes the main window.
+        RequestClose(Form1);
+        QVERIFY(!Form1->isVisible());
+    }
+
+    void signalEndsTheProgramFromAnyLoop_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<int>("openWindows");
+        QTest::newRow("SIGTERM, main window only") << SIGTERM << 0;
+        QTest::newRow("SIGINT, main window only") << SIGINT << 0;
+        QTest::newRow("SIGTERM, dialog open") << SIGTERM << 1;
+        QTest::newRow("SIGINT, error box over the dialog's change") << SIGINT << 2;
+    }
+
+    void signalEndsTheProgramFromAnyLoop()
+    {
+        QFETCH(int, signal);
+        QFETCH(int, openWindows);
+        std::deque<ModalScript::Step> steps;
+        if (openWindows == 1)
+            steps.emplace_back([signal](QWidget*) { std::raise(signal); });
+        if (openWindows == 2) {
+            steps.emplace_back([](QWidget*) {
+                Form2->Edit1->setText(QStringLiteral("abc"));
+                Form2->Edit2->setText(QStringLiteral("7"));
+                QTest::mouseClick(Form2->Button1, Qt::LeftButton);
+            });
+            steps.emplace_back([signal](QWidget* modal) {
+                QVERIFY(qobject_cast<QMessageBox*>(modal));
+                std::raise(signal);
+            });
+        }
+        ModalScript script(std::move(steps));
+        bool timedOut = false;
+        int left = -1;
+        QTimer::singleShot(0, [&] {
+            left = script.Run([&] {
+                if (openWindows == 0)
+                    std::raise(signal);
+                else
+                    QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+            });
+        });
+        QTimer::singleShot(5000, [&] {
+            timedOut = true;
+            qApp->exit(1);
+        });
+        const int code = qApp->exec();
+        QVERIFY(!timedOut);
+        QCOMPARE(code, 0);
+        QCOMPARE(left, 0);
+        QVERIFY(!script.SawUnexpectedModal());
+        QVERIFY(!Form1->isVisible());
+        QVERIFY(!Form2->isVisible());
+        QVERIFY(!QApplication::activeModalWidget());
+        ExpectStartInterval();
+    }
+};
+
+int main(int argc, char** argv)
+{
+    TApplication application(argc, argv);
+    TApplication::setQuitOnLastWindowClosed(false);
+    application.CreateForm(Form1);
+    application.CreateForm(Form2);
+    LifecycleTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "lifecycle_test.moc"
