@@ -1,5 +1,6 @@
 #include "Application.h"
 #include "ModalScript.h"
+#include "ProgramWindows.h"
 #include "Random.h"
 #include "Unit1.h"
 #include "Unit2.h"
@@ -66,8 +67,7 @@ QList<qint64> DrawnNumbers(const QString& line)
 class FormsTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TForm1> form1_;
-    std::unique_ptr<TForm2> form2_;
+    std::unique_ptr<ProgramWindows> windows_;
 
     int ChangeInterval(std::deque<ModalScript::Step> steps)
     {
@@ -91,21 +91,12 @@ class FormsTest : public QObject {
 private slots:
     void init()
     {
-        form1_ = std::make_unique<TForm1>();
-        Form1 = form1_.get();
-        form2_ = std::make_unique<TForm2>();
-        Form2 = form2_.get();
+        windows_ = std::make_unique<ProgramWindows>();
         Form1->show();
         QVERIFY(QTest::qWaitForWindowActive(Form1));
     }
 
-    void cleanup()
-    {
-        form2_.reset();
-        form1_.reset();
-        Form1 = nullptr;
-        Form2 = nullptr;
-    }
+    void cleanup() { windows_.reset(); }
 
     void startState()
     {

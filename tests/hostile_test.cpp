@@ -1,5 +1,6 @@
 #include "Application.h"
 #include "ModalScript.h"
+#include "ProgramWindows.h"
 #include "Unit1.h"
 #include "Unit2.h"
 
@@ -35,8 +36,7 @@ struct Seen {
 class HostileTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TForm1> form1_;
-    std::unique_ptr<TForm2> form2_;
+    std::unique_ptr<ProgramWindows> windows_;
 
     Seen Enter(const QString& lower, const QString& upper)
     {
@@ -69,19 +69,12 @@ class HostileTest : public QObject {
 private slots:
     void init()
     {
-        form1_ = std::make_unique<TForm1>();
-        Form1 = form1_.get();
-        form2_ = std::make_unique<TForm2>();
-        Form2 = form2_.get();
+        windows_ = std::make_unique<ProgramWindows>();
         Form1->show();
         QVERIFY(QTest::qWaitForWindowActive(Form1));
     }
 
-    void cleanup()
-    {
-        form2_.reset();
-        form1_.reset();
-    }
+    void cleanup() { windows_.reset(); }
 
     void quotedExactlyAndNothingChanges_data()
     {

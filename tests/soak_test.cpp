@@ -2,6 +2,7 @@
 // cancelled, changes confirmed, draws, error boxes. The counts are fixed;
 // SOAK_SCALE (a divisor, for a quick try) is the only knob.
 #include "Application.h"
+#include "ProgramWindows.h"
 #include "Random.h"
 #include "Unit1.h"
 #include "Unit2.h"
@@ -76,8 +77,7 @@ struct ExpectedGenerator {
 class SoakTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TForm1> form1_;
-    std::unique_ptr<TForm2> form2_;
+    std::unique_ptr<ProgramWindows> windows_;
     long resident_ = 0;
     int cancels_ = 0;
     int changes_ = 0;
@@ -148,18 +148,14 @@ private slots:
         std::printf("soak: AddressSanitizer keeps freed memory in quarantine, so resident memory is not "
                     "checked here; LeakSanitizer checks for leaks at exit\n");
 #endif
-        form1_ = std::make_unique<TForm1>();
-        Form1 = form1_.get();
-        form2_ = std::make_unique<TForm2>();
-        Form2 = form2_.get();
+        windows_ = std::make_unique<ProgramWindows>();
         Form1->show();
         QVERIFY(QTest::qWaitForWindowExposed(Form1));
     }
 
     void cleanupTestCase()
     {
-        form2_.reset();
-        form1_.reset();
+        windows_.reset();
     }
 
     void openAndCancelTheDialog()
