@@ -13,30 +13,17 @@ runs=${RUNS:-31}
 program=$root/build/bench/startup_program
 baseline=$root/build/bench/startup_baseline
 work=$(mktemp -d)
-xvfb_pid=
+source "$root/scripts/xvfb.sh"
 cleanup() {
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+    stop_xvfb
     rm -rf "$work"
 }
 trap cleanup EXIT
 
-# The first display number whose lock is free; Xvfb reports it once ready.
-for display in $(seq 300 399); do
-    [ -e "/tmp/.X$display-lock" ] && continue
-    Xvfb ":$display" -nolisten tcp -screen 0 1280x1024x24 -displayfd 3 3>"$work/ready" 2>"$work/xvfb.log" &
-    xvfb_pid=$!
-    for _ in $(seq 100); do
-        [ -s "$work/ready" ] || ! kill -0 "$xvfb_pid" 2>/dev/null && break
-        sleep 0.05
-    done
-    [ -s "$work/ready" ] && break
-    wait "$xvfb_pid" 2>/dev/null || true
-    xvfb_pid=
-done
-[ -n "$xvfb_pid" ] || { echo "no free X display from :300 to :399" >&2; exit 1; }
+start_xvfb 300 399 || exit 1
 
 mkdir -m 700 "$work/runtime"
-export DISPLAY=":$display" XDG_RUNTIME_DIR="$work/runtime"
+export DISPLAY="$XVFB_DISPLAY" XDG_RUNTIME_DIR="$work/runtime"
 # No session bus: without an address, both would fork dbus-launch to look
 # for one, a cost of the machine and not of either program.
 export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus"
@@ -71,7 +58,7 @@ rss_baseline=$(column 2 "$work/baseline" | median)
 # The ratio of each round's pair too: it cancels what the machine did meanwhile.
 paired=$(paste "$work/program" "$work/baseline" | awk '{ printf "%.4f\n", $1 / $3 }' | median)
 
-echo "display :$display, $runs runs each, $(nproc) CPUs, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2-)"
+echo "display $XVFB_DISPLAY, $runs runs each, $(nproc) CPUs, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2-)"
 printf '%-22s %12s %12s\n' "" "wall (ms)" "peak RSS (KiB)"
 awk -v t="$time_program" -v r="$rss_program" 'BEGIN { printf "%-22s %12.2f %12d\n", "program", t / 1000, r }'
 awk -v t="$time_baseline" -v r="$rss_baseline" 'BEGIN { printf "%-22s %12.2f %12d\n", "baseline", t / 1000, r }'

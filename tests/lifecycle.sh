@@ -9,9 +9,9 @@ program=$1
 work=$(mktemp -d)
 export XDG_RUNTIME_DIR=$work/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"
-xserver=
+source "$(dirname "${BASH_SOURCE[0]}")/../scripts/xvfb.sh"
 cleanup() {
-    [ -n "$xserver" ] && kill "$xserver" 2>/dev/null && wait "$xserver" 2>/dev/null
+    stop_xvfb
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -20,35 +20,18 @@ fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
 # An Xvfb of our own on a free display from :400 to :499.
 start_x() {
-    local offset=$((RANDOM % 100)) n i
-    for ((i = 0; i < 100; i++)); do
-        n=$((400 + (offset + i) % 100))
-        # A lock whose server is gone is stale; Xvfb takes such a display over.
-        [ -e "/tmp/.X$n-lock" ] && kill -0 "$(tr -d ' ' <"/tmp/.X$n-lock")" 2>/dev/null && continue
-        Xvfb ":$n" -nolisten tcp -screen 0 1024x768x24 2>"$work/xvfb.log" &
-        xserver=$!
-        for _ in $(seq 50); do
-            if [ -S "/tmp/.X11-unix/X$n" ] && kill -0 "$xserver" 2>/dev/null; then
-                export DISPLAY=":$n"
-                return 0
-            fi
-            kill -0 "$xserver" 2>/dev/null || break
-            sleep 0.1
-        done
-        kill "$xserver" 2>/dev/null; wait "$xserver" 2>/dev/null; xserver=
-    done
-    echo "no free X display from :400 to :499" >&2
-    exit 1
+    start_xvfb 400 499 || exit 1
+    export DISPLAY=$XVFB_DISPLAY
 }
 # Killed as by a crash, so it leaves its lock and socket; those go too.
 stop_x() {
     local n=${DISPLAY#:}
-    kill -KILL "$xserver"
-    wait "$xserver" 2>/dev/null
-    if [ "$(tr -d ' ' <"/tmp/.X$n-lock" 2>/dev/null)" = "$xserver" ]; then
+    kill -KILL "$XVFB_PID"
+    wait "$XVFB_PID" 2>/dev/null
+    if [ "$(tr -d ' ' 2>/dev/null <"/tmp/.X$n-lock")" = "$XVFB_PID" ]; then
         rm -f "/tmp/.X$n-lock" "/tmp/.X11-unix/X$n"
     fi
-    xserver=
+    XVFB_PID=
 }
 
 # Window id of a shown window whose title is exactly $1, waiting up to 10 s.

@@ -7,8 +7,10 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 id=hu.veletlen.veletlen
 work=$(mktemp -d)
 pids=()
+source "$root/scripts/xvfb.sh"
 cleanup() {
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null || true; done
+    stop_xvfb
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -52,26 +54,9 @@ exec_key=$(sed -n 's/^Exec=//p' "$entry")
 icon_key=$(sed -n 's/^Icon=//p' "$entry")
 [ -f "$stage/usr/share/icons/hicolor/scalable/apps/$icon_key.svg" ] || fail "Icon=$icon_key is not an installed icon"
 
-# A private X server on the first free display from :200 to :299.
-display=
-for n in $(seq 200 299); do
-    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-    xvfb=$!
-    for _ in $(seq 50); do
-        [ -e "/tmp/.X11-unix/X$n" ] && break
-        kill -0 "$xvfb" 2>/dev/null || break
-        sleep 0.1
-    done
-    if kill -0 "$xvfb" 2>/dev/null && DISPLAY=":$n" xdpyinfo >/dev/null 2>&1; then
-        pids+=("$xvfb")
-        display=:$n
-        break
-    fi
-    kill "$xvfb" 2>/dev/null || true
-    wait "$xvfb" 2>/dev/null || true
-done
-[ -n "$display" ] || fail "no free X display from :200 to :299"
+# A private X server on a free display from :200 to :299.
+start_xvfb 200 299 || fail "no X server"
+display=$XVFB_DISPLAY
 
 env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY DISPLAY="$display" "$stage/usr/bin/veletlen" >"$work/app.log" 2>&1 &
 app=$!
