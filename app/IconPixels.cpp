@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Véletlen developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Build tool: writes a PNG's pixels as raw premultiplied ARGB32 words in the
 // build machine's byte order, the format a QImage can wrap without decoding.
 #include <QFile>

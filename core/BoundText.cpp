@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Véletlen developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "BoundText.h"
 
 #include "Exception.h"

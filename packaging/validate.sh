@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The Véletlen developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # validate.sh desktop|metainfo FILE, or validate.sh tree ROOT: runs the
 # validator for that kind of file, or AppStream's check of an installed tree
 # (metadata, desktop entry and icon that belong together), and fails on

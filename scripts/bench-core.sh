@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The Véletlen developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The core's speed beside the standard parsers: builds (scripts/setup.sh),
 # runs build/bench/core_bench REPS times (default 15) with the benchmarks
 # interleaved at random, and prints the median of each and the ratios.

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The Véletlen developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Start-up to first paint, the program beside a bare Qt window: builds
 # (scripts/setup.sh), starts one Xvfb on a free display from :300 to :399,
 # runs the two alternately RUNS times each (default 31) and prints the median

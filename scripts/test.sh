@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The Véletlen developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sets up and builds (scripts/setup.sh), runs every test registered with
 # CTest, then every further check in scripts/checks/ (in name order).
 set -euo pipefail

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: The Véletlen developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Sourced by the scripts and tests that need an X server of their own.
 # start_xvfb FIRST LAST starts Xvfb on a free display from :FIRST to :LAST and
 # sets XVFB_PID and XVFB_DISPLAY; stop_xvfb ends it. A lock whose server is

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Véletlen developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "Application.h"
 #include "Exception.h"
 #include "FormLoader.h"

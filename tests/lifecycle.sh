@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The Véletlen developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The program as a process: SIGTERM and SIGINT end it with code 0 and
 # nothing on stderr (so no sanitizer report either), from the main window
 # and from the open dialog; an X server that goes away ends it with one

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Véletlen developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Long runs of the real windows in process: the dialog opened and
 // cancelled, changes confirmed, draws, error boxes. The counts are fixed;
 // SOAK_SCALE (a divisor, for a quick try) is the only knob.

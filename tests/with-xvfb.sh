@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The Véletlen developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs a command on an Xvfb of its own, on a free display from :400 to :499,
 # and stops that server afterwards. Usage: with-xvfb.sh COMMAND [ARG...]
 set -uo pipefail

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: The Véletlen developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # macOS only, included from app/: an application bundle whose icon is
 # MAINICON, an .icns made by iconutil from the PNGs rendered for Qt.
 find_program(ICONUTIL iconutil REQUIRED)

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: The Véletlen developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Windows only, included from app/: the icon MAINICON as a resource of the
 # executable, an .ico built from the PNGs rendered for Qt's resources.
 find_program(ICOTOOL icotool REQUIRED)

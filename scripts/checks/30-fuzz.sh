@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The Véletlen developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The differential fuzzer of the bound conversion (tests/fuzz/): replays the
 # seed corpus, then fuzzes for FUZZ_SECONDS (60 unless set). An input that
 # makes it fail is copied into tests/fuzz/corpus/ as a regression case, to be

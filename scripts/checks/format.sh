@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The Véletlen developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Fails when a source file of the program or its tests differs from what
 # clang-format makes of it (.clang-format at the root).
 set -euo pipefail

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The Véletlen developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package from build/, checks its file list and computed
 # dependencies, unpacks it into a temporary root and starts the program from
 # there under a private Xvfb until its main window "Form1" shows.
@@ -19,13 +21,19 @@ fail() { echo "package: $*" >&2; exit 1; }
 cpack -G DEB --config "$root/build/CPackConfig.cmake" -B "$work/deb" >"$work/cpack.log" 2>&1 \
     || { cat "$work/cpack.log"; fail "cpack failed"; }
 debs=("$work"/deb/*.deb)
+ddebs=("$work"/deb/*.ddeb)
+[ ${#ddebs[@]} -eq 1 ] && [ -f "${ddebs[0]}" ] || fail "expected one debug-symbol package, got: ${ddebs[*]}"
 [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "expected one .deb, got: ${debs[*]}"
 deb=${debs[0]}
 
 expected=(./usr/bin/veletlen
     "./usr/share/applications/$id.desktop"
     "./usr/share/metainfo/$id.metainfo.xml"
-    "./usr/share/icons/hicolor/scalable/apps/$id.svg")
+    "./usr/share/icons/hicolor/scalable/apps/$id.svg"
+    ./usr/share/doc/veletlen/copyright
+    ./usr/share/doc/veletlen/changelog.gz
+    ./usr/share/man/man1/veletlen.1.gz
+    ./usr/share/man/hu/man1/veletlen.1.gz)
 for size in 16 24 32 48 64 128 256; do
     expected+=("./usr/share/icons/hicolor/${size}x${size}/apps/$id.png")
 done

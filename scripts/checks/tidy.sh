@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The Véletlen developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Fails on any clang-tidy warning (.clang-tidy at the root) in the program's
 # own sources, compiled as build/compile_commands.json says; generated files
 # (moc, rcc, everything under build/) are left out.

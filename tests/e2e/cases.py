@@ -1,4 +1,6 @@
 #!/usr/bin/python3
+# SPDX-FileCopyrightText: The Véletlen developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 """End-to-end cases: the real program on a real X server, used through
 mouse and keyboard events and read back through the accessibility bus.
 

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: The Véletlen developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """One private desktop per test case: an X server, a window manager, a
 session bus and the accessibility bus, with the program started on it.
 
