@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Véletlen developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The bound conversion beside the standard parsers on the same texts, the
 // generator step, and one whole draw into the result text.
 #include "BoundText.h"

@@ -1,10 +1,16 @@
-// What start-up costs at the least: a bare QApplication and one window with
-// the main window's five controls made in code, up to its first paint.
+// SPDX-FileCopyrightText: The Véletlen developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// The program's start-up work done by plain Qt with every control made in
+// code: a QApplication, the main window with its five controls, shown, and
+// the interval dialog with its six, hidden; up to the first paint.
 #include "FirstPaint.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QFont>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 
 namespace {
@@ -19,10 +25,18 @@ QLabel* AddLabel(QWidget* window, const QString& text, int pointSize, QRect geom
     return label;
 }
 
-void AddButton(QWidget* window, const QString& text, QRect geometry)
+QPushButton* AddButton(QWidget* window, const QString& text, QRect geometry)
 {
     auto* button = new QPushButton(text, window);
     button->setGeometry(geometry);
+    return button;
+}
+
+QLineEdit* AddEdit(QWidget* window, QRect geometry)
+{
+    auto* edit = new QLineEdit(window);
+    edit->setGeometry(geometry);
+    return edit;
 }
 
 } // namespace
@@ -40,6 +54,19 @@ int main(int argc, char** argv)
     AddLabel(&window, QStringLiteral("A véletlenszámok:"), 14, {72, 232, 152, 24})
         ->setTextInteractionFlags(Qt::TextSelectableByMouse);
     AddButton(&window, QStringLiteral("Kilép"), {320, 288, 75, 25});
+
+    QDialog dialog;
+    dialog.setWindowTitle(QStringLiteral("Intervallum beállítás"));
+    dialog.setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
+    dialog.setGeometry(303, 192, 392, 300);
+    QLabel* lower = AddLabel(&dialog, QStringLiteral("Alsó határ:"), 12, {48, 64, 80, 20});
+    QLabel* upper = AddLabel(&dialog, QStringLiteral("Felső határ:"), 12, {48, 112, 88, 20});
+    lower->setBuddy(AddEdit(&dialog, {176, 64, 81, 21}));
+    upper->setBuddy(AddEdit(&dialog, {176, 112, 81, 21}));
+    AddButton(&dialog, QStringLiteral("Ok"), {64, 192, 75, 25})->setAutoDefault(false);
+    AddButton(&dialog, QStringLiteral("Mégsem"), {216, 192, 75, 25})->setAutoDefault(false);
+    dialog.setWindowModality(Qt::ApplicationModal);
+
     new QuitAfterFirstPaint(&window);
     window.show();
     return QApplication::exec();

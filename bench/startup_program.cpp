@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Véletlen developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The program's own start-up, up to the first paint of the main window.
 #include "FirstPaint.h"
 

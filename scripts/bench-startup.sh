@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # SPDX-FileCopyrightText: The Véletlen developers
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Start-up to first paint, the program beside a bare Qt window: builds
+# Start-up to first paint, the program beside two plain-Qt yardsticks that
+# do the same work (both windows, the dialog hidden): "code" makes them in
+# code, "uiloader" reads the same .ui files with a bare QUiLoader. Builds
 # (scripts/setup.sh), starts one Xvfb on a free display from :300 to :399,
-# runs the two alternately RUNS times each (default 31) and prints the median
-# wall time and peak resident memory of each and their ratio and difference;
-# with valgrind installed, also the instructions of one run of each.
+# runs the three in turn RUNS times each (default 31; the order rotates) and
+# prints the median wall time and peak resident memory of each and the
+# program's ratios to both; with valgrind installed, also the instructions
+# of one run of each.
 set -euo pipefail
 declare -A instructions
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -13,7 +16,9 @@ runs=${RUNS:-31}
 "$root/scripts/setup.sh" >/dev/null
 
 program=$root/build/bench/startup_program
-baseline=$root/build/bench/startup_baseline
+code=$root/build/bench/startup_baseline
+uiloader=$root/build/bench/startup_uiloader
+names=(program code uiloader)
 work=$(mktemp -d)
 source "$root/scripts/xvfb.sh"
 cleanup() {
@@ -41,39 +46,43 @@ measure() {
 }
 
 # One untimed run each fills the page cache and the font cache.
-"$program" && "$baseline"
+"$program" && "$code" && "$uiloader"
 for i in $(seq "$runs"); do
-    # Alternate which goes first, so a drift of the machine hits both alike.
-    if ((i % 2)); then
-        measure "$program" "$work/program"; measure "$baseline" "$work/baseline"
-    else
-        measure "$baseline" "$work/baseline"; measure "$program" "$work/program"
-    fi
+    # Rotate which goes first, so a drift of the machine hits all alike.
+    for j in 0 1 2; do
+        which=${names[$(((i + j) % 3))]}
+        measure "${!which}" "$work/$which"
+    done
 done
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 column() { awk -v c="$1" '{ print $c }' "$2"; }
-time_program=$(column 1 "$work/program" | median)
-time_baseline=$(column 1 "$work/baseline" | median)
-rss_program=$(column 2 "$work/program" | median)
-rss_baseline=$(column 2 "$work/baseline" | median)
-# The ratio of each round's pair too: it cancels what the machine did meanwhile.
-paired=$(paste "$work/program" "$work/baseline" | awk '{ printf "%.4f\n", $1 / $3 }' | median)
 
 echo "display $XVFB_DISPLAY, $runs runs each, $(nproc) CPUs, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2-)"
-printf '%-22s %12s %12s\n' "" "wall (ms)" "peak RSS (KiB)"
-awk -v t="$time_program" -v r="$rss_program" 'BEGIN { printf "%-22s %12.2f %12d\n", "program", t / 1000, r }'
-awk -v t="$time_baseline" -v r="$rss_baseline" 'BEGIN { printf "%-22s %12.2f %12d\n", "baseline", t / 1000, r }'
-awk -v a="$time_program" -v b="$time_baseline" -v p="$paired" -v ra="$rss_program" -v rb="$rss_baseline" 'BEGIN {
-    printf "ratio of medians       %12.3f\nmedian of paired ratios %11.3f\nRSS difference         %12d KiB (%.2f MiB)\n", a / b, p, ra - rb, (ra - rb) / 1024 }'
+printf '%-22s %12s %15s\n' "" "wall (ms)" "peak RSS (KiB)"
+declare -A wall rss
+for which in "${names[@]}"; do
+    wall[$which]=$(column 1 "$work/$which" | median)
+    rss[$which]=$(column 2 "$work/$which" | median)
+    awk -v n="$which" -v t="${wall[$which]}" -v r="${rss[$which]}" 'BEGIN { printf "%-22s %12.2f %15d\n", n, t / 1000, r }'
+done
+for yardstick in code uiloader; do
+    # The ratio of each round's pair too: it cancels what the machine did meanwhile.
+    paired=$(paste "$work/program" "$work/$yardstick" | awk '{ printf "%.4f\n", $1 / $3 }' | median)
+    awk -v n="$yardstick" -v a="${wall[program]}" -v b="${wall[$yardstick]}" -v p="$paired" \
+        -v ra="${rss[program]}" -v rb="${rss[$yardstick]}" 'BEGIN {
+        printf "program / %-9s wall: ratio of medians %.3f, median of paired ratios %.3f; RSS %+d KiB (%.2f MiB)\n",
+            n, a / b, p, ra - rb, (ra - rb) / 1024 }'
+done
 
 # Instructions, a second measure that the machine's load does not move.
 if command -v valgrind >/dev/null; then
-    for which in program baseline; do
+    for which in "${names[@]}"; do
         valgrind --tool=callgrind --callgrind-out-file="$work/callgrind.$which.%p" "${!which}" >/dev/null 2>&1
         # The largest count is the program's own; a child it forks has fewer.
         instructions[${which}]=$(awk '/^summary:/ { print $2 }' "$work"/callgrind."$which".* | sort -n | tail -1)
     done
-    awk -v a="${instructions[program]}" -v b="${instructions[baseline]}" 'BEGIN {
-        printf "instructions            program %d, baseline %d, ratio %.3f\n", a, b, a / b }'
+    awk -v a="${instructions[program]}" -v b="${instructions[code]}" -v c="${instructions[uiloader]}" 'BEGIN {
+        printf "instructions            program %d, code %d, uiloader %d\n", a, b, c
+        printf "program / code %.3f, program / uiloader %.3f, uiloader / code %.3f\n", a / b, a / c, c / b }'
 fi
