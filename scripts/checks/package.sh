@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # SPDX-FileCopyrightText: The Véletlen developers
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Builds the Debian package from build/, checks its file list and computed
-# dependencies, unpacks it into a temporary root and starts the program from
-# there under a private Xvfb until its main window "Form1" shows.
+# Builds the Debian package and its debug-symbol package from build/, checks
+# the file list and computed dependencies, runs lintian (pedantic; no error
+# or warning allowed) and hardening-check, starts the program from the
+# unpacked package under a private Xvfb until its main window "Form1" shows;
+# then installs both packages on the machine with apt-get, starts the
+# installed program, finds a handler's source line with gdb through the
+# debug symbols, and removes them again, leaving nothing behind.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 id=hu.veletlen.veletlen
@@ -51,8 +55,42 @@ for lib in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6; do
 done
 echo "package: Depends: $depends"
 
+# Debian's checker, every tag shown; errors and warnings fail. Lintian warns
+# when run as root unless told that it is meant.
+lintian_root=()
+[ "$(id -u)" -ne 0 ] || lintian_root=(--allow-root)
+if ! lintian "${lintian_root[@]}" --pedantic --display-info --display-experimental --fail-on error,warning \
+    "$deb" >"$work/lintian.log" 2>&1; then
+    cat "$work/lintian.log"
+    fail "lintian found errors or warnings"
+fi
+if [ -s "$work/lintian.log" ]; then
+    echo "package: lintian --pedantic, informational tags only (each is explained in the README):"
+    sed 's/^/    /' "$work/lintian.log"
+else
+    echo "package: lintian --pedantic --display-info: no tags"
+fi
+
 stage=$work/root
 dpkg-deb --extract "$deb" "$stage"
+# Debian 12's C start files (Scrt1.o, crti.o) carry no x86 IBT/SHSTK
+# property, so no program linked there gets the marker hardening-check looks
+# for under "Control flow integrity" (/usr/bin/ls has none either). That
+# line is left out; instead the code must hold the landing pads that
+# -fcf-protection puts at every indirect branch target.
+hardening-check --nocfprotection "$stage/usr/bin/veletlen" >"$work/hardening.log" 2>&1 \
+    || { cat "$work/hardening.log"; fail "hardening-check failed"; }
+sed 's/^/    /' "$work/hardening.log"
+if [ "$(uname -m)" = x86_64 ]; then
+    pads=$(objdump -d "$stage/usr/bin/veletlen" | grep -c endbr64 || true)
+    ((pads > 0)) || fail "no endbr64 in the program: built without -fcf-protection"
+    echo "package: $pads endbr64 landing pads in the program (-fcf-protection)"
+fi
+for section in .comment .note; do
+    if readelf -S -W "$stage/usr/bin/veletlen" | awk '{ print $2 }' | grep -Fxq -- "$section"; then
+        fail "the program still has a $section section"
+    fi
+done
 "$root/packaging/validate.sh" desktop "$stage/usr/share/applications/$id.desktop"
 "$root/packaging/validate.sh" metainfo "$stage/usr/share/metainfo/$id.metainfo.xml"
 "$root/packaging/validate.sh" tree "$stage"
@@ -81,3 +119,65 @@ DISPLAY="$display" xprop -id "$window" WM_CLASS | grep -q '"veletlen"' \
 DISPLAY="$display" xprop -id "$window" _NET_WM_ICON | grep -q 'Icon (16 x 16)' \
     || fail "the window has no 16x16 icon"
 echo "package: the installed program shows \"Form1\" (window $window, process $app) on $display"
+
+kill "$app" 2>/dev/null && wait "$app" 2>/dev/null || true
+pids=()
+
+# The packages on the machine itself, the way a user installs them, and away
+# again. A veletlen already installed here is the developer's: left alone.
+if dpkg-query -W -f='${Status}' veletlen 2>/dev/null | grep -q 'install ok installed'; then
+    echo "package: veletlen is installed on this machine already; the install and removal are not tried"
+    exit 0
+fi
+as_root=()
+[ "$(id -u)" -eq 0 ] || as_root=(sudo)
+apt_get() { "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=300 -y -q "$@"; }
+# apt takes a local file by its .deb ending only.
+cp "$deb" "$work/veletlen.deb"
+cp "${ddebs[0]}" "$work/veletlen-dbgsym.deb"
+chmod 644 "$work"/*.deb
+chmod 755 "$work"
+# Every path the packages hold, and whether it is there before.
+{ dpkg-deb --fsys-tarfile "$work/veletlen.deb" | tar -t; dpkg-deb --fsys-tarfile "$work/veletlen-dbgsym.deb" | tar -t; } \
+    | sed 's|^\./|/|; s|/$||' | grep -v '^$' | sort -u >"$work/paths"
+while read -r path; do
+    if [ -e "$path" ]; then echo "$path"; fi
+done <"$work/paths" >"$work/before"
+removed=false
+uninstall() {
+    $removed || apt_get purge veletlen veletlen-dbgsym >"$work/purge.log" 2>&1 || cat "$work/purge.log" >&2
+    removed=true
+}
+trap 'uninstall; cleanup' EXIT
+apt_get install --no-install-recommends "$work/veletlen.deb" "$work/veletlen-dbgsym.deb" >"$work/install.log" 2>&1 \
+    || { cat "$work/install.log"; fail "apt-get install of the packages failed"; }
+echo "package: installed $(dpkg-query -W -f='${Package} ${Version}, ' veletlen veletlen-dbgsym)from the two files"
+
+env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY DISPLAY="$display" /usr/bin/veletlen >"$work/installed.log" 2>&1 &
+app=$!
+pids=("$app")
+window=$(DISPLAY="$display" timeout 20 xdotool search --sync --onlyvisible --name '^Form1$' | head -n1) \
+    || { cat "$work/installed.log"; fail "the installed program shows no \"Form1\" within 20 s"; }
+owner=$(DISPLAY="$display" xdotool getwindowpid "$window")
+[ "$owner" = "$app" ] || fail "\"Form1\" belongs to process $owner, not to /usr/bin/veletlen ($app)"
+kill "$app" && wait "$app" 2>/dev/null || true
+pids=()
+echo "package: /usr/bin/veletlen shows \"Form1\" on $display"
+
+# The debug symbols: gdb finds a handler by name, with its file and line.
+line=$(gdb -nx -batch -ex 'info line TForm1::Button2Click' /usr/bin/veletlen 2>&1) || true
+grep -Eq '^Line [0-9]+ of "(\./)?forms/Unit1\.cpp"' <<<"$line" \
+    || fail "gdb does not find TForm1::Button2Click in forms/Unit1.cpp: $line"
+echo "package: gdb: ${line%%\n*}" | head -n1
+
+uninstall
+dpkg-query -W -f='${Status}' veletlen 2>/dev/null | grep -q 'not-installed\|^$' \
+    || [ -z "$(dpkg-query -W -f='${Status}' veletlen 2>/dev/null)" ] \
+    || fail "veletlen is still known to dpkg after the purge: $(dpkg-query -W -f='${Status}' veletlen)"
+while read -r path; do
+    if [ -e "$path" ]; then echo "$path"; fi
+done <"$work/paths" >"$work/after"
+if ! diff -u "$work/before" "$work/after"; then
+    fail "after the removal these paths are left behind (+) or gone (-)"
+fi
+echo "package: removed again; none of its $(wc -l <"$work/paths") paths is left behind"
