@@ -59,17 +59,19 @@ echo "package: Depends: $depends"
 # when run as root unless told that it is meant.
 lintian_root=()
 [ "$(id -u)" -ne 0 ] || lintian_root=(--allow-root)
-if ! lintian "${lintian_root[@]}" --pedantic --display-info --display-experimental --fail-on error,warning \
-    "$deb" >"$work/lintian.log" 2>&1; then
-    cat "$work/lintian.log"
-    fail "lintian found errors or warnings"
-fi
-if [ -s "$work/lintian.log" ]; then
-    echo "package: lintian --pedantic, informational tags only (each is explained in the README):"
-    sed 's/^/    /' "$work/lintian.log"
-else
-    echo "package: lintian --pedantic --display-info: no tags"
-fi
+for file in "$deb" "${ddebs[0]}"; do
+    if ! lintian "${lintian_root[@]}" --pedantic --display-info --display-experimental --fail-on error,warning \
+        "$file" >"$work/lintian.log" 2>&1; then
+        cat "$work/lintian.log"
+        fail "lintian found errors or warnings in $(basename "$file")"
+    fi
+    if [ -s "$work/lintian.log" ]; then
+        echo "package: lintian --pedantic $(basename "$file"): no error or warning; other tags (see the README):"
+        sed 's/^/    /' "$work/lintian.log"
+    else
+        echo "package: lintian --pedantic --display-info $(basename "$file"): no tags"
+    fi
+done
 
 stage=$work/root
 dpkg-deb --extract "$deb" "$stage"
@@ -168,7 +170,7 @@ echo "package: /usr/bin/veletlen shows \"Form1\" on $display"
 line=$(gdb -nx -batch -ex 'info line TForm1::Button2Click' /usr/bin/veletlen 2>&1) || true
 grep -Eq '^Line [0-9]+ of "(\./)?forms/Unit1\.cpp"' <<<"$line" \
     || fail "gdb does not find TForm1::Button2Click in forms/Unit1.cpp: $line"
-echo "package: gdb: ${line%%\n*}" | head -n1
+echo "package: gdb: $(grep -E '^Line [0-9]+ of' <<<"$line" | head -n1)"
 
 uninstall
 dpkg-query -W -f='${Status}' veletlen 2>/dev/null | grep -q 'not-installed\|^$' \

@@ -20,6 +20,8 @@ build() {
     local src=$1
     git clone --quiet --no-checkout "$root" "$src"
     git -C "$src" checkout --quiet --detach "$head"
+    # Files dated differently too: no file date may reach the packages.
+    [ -z "${2:-}" ] || find "$src" -path "$src/.git" -prune -o -exec touch -h -d "$2" {} +
     env -u SOURCE_DATE_EPOCH cmake -S "$src" -B "$src/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DBUILD_TESTING=OFF >"$src.log" 2>&1 || { cat "$src.log"; fail "configure in $src failed"; }
     env -u SOURCE_DATE_EPOCH cmake --build "$src/build" --parallel >>"$src.log" 2>&1 \
@@ -29,7 +31,7 @@ build() {
 }
 build "$work/a" &
 first=$!
-build "$work/second-build/at-another-path" &
+build "$work/second-build/at-another-path" "2001-02-03 04:05:06" &
 second=$!
 wait "$first" && wait "$second" || fail "a build failed"
 
