@@ -19,5 +19,7 @@ if ((${#missing[@]})); then
     "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=300 install -y --no-install-recommends "${missing[@]}"
 fi
 
-cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$root/build" --parallel
+# The "default" preset of CMakePresets.json builds in build/.
+cd "$root"
+cmake --preset default
+cmake --build --preset default --parallel

@@ -2,11 +2,14 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 
 # macOS only, included from app/: an application bundle whose icon is
-# MAINICON, an .icns made by iconutil from the PNGs rendered for Qt.
+# MAINICON, an .icns made by iconutil from the PNGs rendered for Qt (the
+# file names an iconset needs, from those sizes).
 find_program(ICONUTIL iconutil REQUIRED)
 set(iconset ${CMAKE_CURRENT_BINARY_DIR}/MAINICON.iconset)
 set(icns ${CMAKE_CURRENT_BINARY_DIR}/MAINICON.icns)
-set(png ${CMAKE_CURRENT_BINARY_DIR}/MAINICON)
+get_target_property(png veletlen MAINICON_DIR)
+get_target_property(icon_sizes veletlen MAINICON_SIZES)
+list(TRANSFORM icon_sizes REPLACE "(.+)" "${png}/\\1.png" OUTPUT_VARIABLE icon_files)
 add_custom_command(OUTPUT ${icns}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${iconset}
     COMMAND ${CMAKE_COMMAND} -E copy ${png}/16.png ${iconset}/icon_16x16.png

@@ -1,10 +1,13 @@
 # SPDX-FileCopyrightText: The Véletlen developers
 # SPDX-License-Identifier: GPL-3.0-or-later
 
-# Windows only, included from app/: the icon MAINICON as a resource of the
-# executable, an .ico built from the PNGs rendered for Qt's resources.
+# Windows only, included from app/: the icon MAINICON as a resource of
+# the executable, an .ico built from the PNGs rendered for Qt's resources.
 find_program(ICOTOOL icotool REQUIRED)
 set(MAINICON_ICO ${CMAKE_CURRENT_BINARY_DIR}/MAINICON.ico)
+get_target_property(icon_dir veletlen MAINICON_DIR)
+get_target_property(icon_sizes veletlen MAINICON_SIZES)
+list(TRANSFORM icon_sizes REPLACE "(.+)" "${icon_dir}/\\1.png" OUTPUT_VARIABLE icon_files)
 set(small_pngs ${icon_files})
 set(large_png ${icon_files})
 list(FILTER small_pngs EXCLUDE REGEX "/256\\.png$")

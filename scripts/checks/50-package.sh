@@ -38,7 +38,10 @@ expected=(./usr/bin/veletlen
     ./usr/share/doc/veletlen/changelog.gz
     ./usr/share/man/man1/veletlen.1.gz
     ./usr/share/man/hu/man1/veletlen.1.gz)
-for size in 16 24 32 48 64 128 256; do
+# The sizes the build renders, as app/CMakeLists.txt lists them.
+read -r -a icon_sizes <"$root/build/app/MAINICON/sizes"
+((${#icon_sizes[@]})) || fail "no icon sizes in build/app/MAINICON/sizes"
+for size in "${icon_sizes[@]}"; do
     expected+=("./usr/share/icons/hicolor/${size}x${size}/apps/$id.png")
 done
 dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v '/$' | sort >"$work/files"
