@@ -3,6 +3,7 @@
 
 #include "Application.h"
 
+#include "Announcer.h"
 #include "Frame.h"
 #include "MainIcon.h"
 
@@ -61,6 +62,7 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
     g_title = ProgramTitle(applicationFilePath());
     setWindowIcon(MainIcon());
+    InstallAccessibleInterfaces();
     // Lets Wayland desktops match the windows to the installed desktop entry.
     setDesktopFileName(QStringLiteral("hu.veletlen.veletlen"));
     // Qt's own texts (context menus, standard buttons) in Hungarian, when
