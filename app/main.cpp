@@ -2,7 +2,9 @@
 #include "Unit1.h"
 #include "Unit2.h"
 
+#include <QStringList>
 #include <QtGlobal>
+#include <qpa/qplatformintegrationfactory_p.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +15,9 @@ namespace {
 
 constexpr const char* kNoDisplay =
     "veletlen: grafikus megjelenítő szükséges, de nem érhető el (DISPLAY vagy WAYLAND_DISPLAY).\n";
+constexpr const char* kNoWaylandPlugin =
+    "veletlen: a WAYLAND_DISPLAY be van állítva, de hiányzik a Qt Wayland platformbővítménye "
+    "(Debian-csomag: qt6-wayland); telepítse, vagy adjon meg egy DISPLAY-t.\n";
 
 bool HasEnv(const char* name)
 {
@@ -20,12 +25,24 @@ bool HasEnv(const char* name)
     return value && *value;
 }
 
+// A compositor named but no Wayland plugin to reach it: say what is missing
+// rather than that there is no display. Qt's own list of the plugins it
+// finds decides, wherever they were looked for.
+bool WaylandPluginMissing()
+{
+    if (!HasEnv("WAYLAND_DISPLAY"))
+        return false;
+    const QStringList keys =
+        QPlatformIntegrationFactory::keys(QString::fromLocal8Bit(qgetenv("QT_QPA_PLATFORM_PLUGIN_PATH")));
+    return !keys.contains(QStringLiteral("wayland"), Qt::CaseInsensitive);
+}
+
 // While the platform is being opened, a display that cannot be reached is
 // Qt's fatal error: turn it into one line and an exit code, not a core dump.
 void StartupMessages(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
     if (type == QtFatalMsg) {
-        std::fputs(kNoDisplay, stderr);
+        std::fputs(WaylandPluginMissing() ? kNoWaylandPlugin : kNoDisplay, stderr);
         _exit(EXIT_FAILURE);
     }
     if (context.category && qstrncmp(context.category, "qt.qpa", 6) == 0)
