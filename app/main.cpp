@@ -8,8 +8,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <unistd.h>
+#include <wayland-client.h>
 
 namespace {
 
@@ -50,6 +52,34 @@ void StartupMessages(QtMsgType type, const QMessageLogContext& context, const QS
     std::fprintf(stderr, "%s\n", qUtf8Printable(message));
 }
 
+// Wayland compositors without an input seat (headless ones) crash Qt 6.4's
+// text-input support as soon as a line edit paints. With no seat there is no
+// keyboard and so no input method to lose: only then is it left out.
+bool WaylandWithoutSeat()
+{
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    const bool wayland = platform.isEmpty() ? HasEnv("WAYLAND_DISPLAY") : platform.startsWith("wayland");
+    if (!wayland || HasEnv("QT_IM_MODULE"))
+        return false;
+    wl_display* display = wl_display_connect(nullptr);
+    if (!display)
+        return false;
+    bool seat = false;
+    static const wl_registry_listener listener = {
+        [](void* data, wl_registry*, uint32_t, const char* interface, uint32_t) {
+        if (std::strcmp(interface, wl_seat_interface.name) == 0)
+            *static_cast<bool*>(data) = true;
+        },
+        [](void*, wl_registry*, uint32_t) {},
+    };
+    wl_registry* registry = wl_display_get_registry(display);
+    wl_registry_add_listener(registry, &listener, &seat);
+    const bool answered = wl_display_roundtrip(display) >= 0;
+    wl_registry_destroy(registry);
+    wl_display_disconnect(display);
+    return answered && !seat;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -58,6 +88,8 @@ int main(int argc, char** argv)
         std::fputs(kNoDisplay, stderr);
         return EXIT_FAILURE;
     }
+    if (WaylandWithoutSeat())
+        qputenv("QT_IM_MODULE", "none");
     try {
         const QtMessageHandler previous = qInstallMessageHandler(StartupMessages);
         TApplication application(argc, argv);

@@ -123,6 +123,19 @@ class WaylandSession(Session):
         return found + [(None, p, line) for _, p, line in waiting]
 
 
+class HeadlessSession(WaylandSession):
+    """weston with no output window and no input seat at all."""
+
+    def _start_desktop(self):
+        Session._start_desktop(self)
+        self._spawn("weston", ["weston", "--backend=headless-backend.so", f"--socket={SOCKET}", "--debug",
+                               "--idle-time=0"], self.env)
+        socket = os.path.join(self.env["XDG_RUNTIME_DIR"], SOCKET)
+        wait_for("weston's socket", lambda: os.path.exists(socket), 20.0)
+        self.wayland_env = {k: v for k, v in self.env.items() if k not in ("DISPLAY", "XAUTHORITY")}
+        self.wayland_env.update(WAYLAND_DISPLAY=SOCKET, QT_QPA_PLATFORM="wayland", WAYLAND_DEBUG="client")
+
+
 class App:
     """The program's windows and controls, found on the accessibility bus."""
 
@@ -303,6 +316,24 @@ def case_stacking(s):
     check(app.running(), "the program ended")
 
 
+def case_no_seat(s):
+    """Qt 6.4's text input crashed (SIGSEGV) when the dialog's boxes painted
+    on a compositor without a seat."""
+    s.start_program()
+    s.view(MAIN)
+    main = s.accessible_window(MAIN)
+    for child in main:
+        if child is not None and child.name == "Intervallum beállítás":
+            child.queryAction().doAction(0)
+    s.view(DIALOG)
+    dialog = s.accessible_window(DIALOG)
+    edit = next(c for c in dialog if c is not None and c.getRoleName() == "text")
+    edit.queryEditableText().setTextContents("5")
+    wait_value("the lower bound box", lambda: s.text_of(edit), lambda v: v == "5")
+    check(s.app.poll() is None, f"the program ended with {s.app.poll()} on a compositor without a seat")
+    check("wl_seat" not in s.protocol(), "the compositor has a seat after all: the case shows nothing")
+
+
 CASES = {name[len("case_"):]: case for name, case in globals().items() if name.startswith("case_")}
 
 
@@ -315,7 +346,8 @@ def main():
     parser.add_argument("--display", type=int, default=100)
     args = parser.parse_args()
     try:
-        with WaylandSession(os.path.abspath(args.program), args.forms, args.out, args.display) as session:
+        session = HeadlessSession if args.case == "no_seat" else WaylandSession
+        with session(os.path.abspath(args.program), args.forms, args.out, args.display) as session:
             CASES[args.case](session)
     except Failure as failure:
         print(f"FAIL wayland.{args.case}: {failure}", file=sys.stderr)
