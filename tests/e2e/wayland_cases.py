@@ -211,12 +211,15 @@ class App:
         return self.s.app.poll() is None
 
 
-def check_parented(s, child):
+def check_parented(s, child, showings=1):
+    """Every showing of `child` so far was made a child of the main window."""
     parents = s.parents()
-    check(any(c == child and p == MAIN for c, p, _ in parents),
-          f"no xdg_toplevel.set_parent of {child!r} to {MAIN!r} was sent; set_parent seen: {parents}")
-    for c, p, line in parents:
-        print(f"set_parent: {c!r} -> {p!r}: {line}")
+    sent = [line for c, p, line in parents if c == child and p == MAIN]
+    check(len(sent) >= showings,
+          f"{len(sent)} xdg_toplevel.set_parent of {child!r} to {MAIN!r} for {showings} showings; "
+          f"set_parent seen: {parents}")
+    for line in sent[showings - 1:]:
+        print(f"set_parent: {child!r} -> {MAIN!r}: {line}")
 
 
 def check_within(numbers, low, high):
@@ -245,6 +248,7 @@ def case_typical_session(s):
         check_within(app.draw(), 5, 20)
     # The long interval stays readable here too.
     app.open_dialog()
+    check_parented(s, DIALOG, 2)
     app.enter_bounds("-2147483648", "2147483647")
     app.press_dialog("Ok")
     app.wait_text("interval label", app.label1, "Intervallum: -2147483648..2147483647")
