@@ -286,9 +286,12 @@ def case_cancel(s):
     app.open_dialog()
     expect_equal("Form2.Edit1 after Mégsem", app.text(app.edit1), "7")
     wait_for("the dialog active", lambda: s.pyatspi.STATE_ACTIVE in app.states(app.dialog))
-    s.key("alt+F4")
+    # The close box of the frame Qt draws on Wayland (Alt+F4 would reach the
+    # X window manager, which closes weston's window).
+    x0, y0, x1, y1 = s.view(DIALOG)
+    s.click_output(x1 - 17, y0 + 15)
     s.wait_no_view(DIALOG)
-    expect_equal("interval label after Alt+F4", app.text(app.label1), START_INTERVAL)
+    expect_equal("interval label after the close box", app.text(app.label1), START_INTERVAL)
     check(app.running(), "the program ended when the dialog was closed")
 
 
