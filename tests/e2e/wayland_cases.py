@@ -323,6 +323,25 @@ def case_stacking(s):
     check(app.running(), "the program ended")
 
 
+def case_minimised_dialog(s):
+    app = App(s)
+    app.open_dialog()
+    # The minimise button of the frame Qt draws: weston hides the dialog.
+    x0, y0, x1, y1 = s.view(DIALOG)
+    s.click_output(x1 - 62, y0 + 15)
+    s.wait_no_view(DIALOG)
+    # A click on the blocked main window brings the dialog back, keys and all.
+    main = s.view(MAIN)
+    s.click_output(main[0] + 30, main[3] - 30)
+    s.view(DIALOG)
+    wait_for("Form2.Edit1 focused again", lambda: s.pyatspi.STATE_FOCUSED in app.states(app.edit1))
+    order = [name for name, _ in s.views()]
+    check(order.index(DIALOG) < order.index(MAIN), f"the dialog came back under the main window: {order}")
+    s.type("7")
+    app.wait_text("Form2.Edit1", app.edit1, "7")
+    app.press_dialog("Mégsem")
+
+
 def case_no_seat(s):
     """Qt 6.4's text input crashed (SIGSEGV) when the dialog's boxes painted
     on a compositor without a seat."""
