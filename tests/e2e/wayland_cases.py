@@ -12,8 +12,10 @@ driven through the accessibility bus and keys, and weston's own scene graph
 import argparse
 import os
 import re
+import shutil
 import subprocess
 import sys
+import tempfile
 
 from harness import Failure, Session, check, expect_equal, wait_for, wait_value
 
@@ -23,6 +25,8 @@ CAPTION = "Veletlen"
 START_INTERVAL = "Intervallum: 1..10"
 RESULT = re.compile(r"^A véletlenszámok: (  -?[0-9]+){5}$")
 SOCKET = "veletlen-wayland"
+MISSING_PLUGIN = re.compile(r"^veletlen: .*Wayland.*qt6-wayland.*DISPLAY.*$")
+NO_DISPLAY = re.compile(r"^veletlen: .*grafikus megjelenítő.*$")
 VIEW = re.compile(r"View \d+ \(role xdg_toplevel, PID (\d+), surface ID (\d+), top-level window '([^']*)'.*\n"
                   r"\s+position: \((-?\d+), (-?\d+)\) -> \((-?\d+), (-?\d+)\)")
 SET_PARENT = re.compile(r"xdg_toplevel@(\d+)\.set_parent\(xdg_toplevel@(\d+)\)")
@@ -360,6 +364,32 @@ def case_no_seat(s):
     check("wl_seat" not in s.protocol(), "the compositor has a seat after all: the case shows nothing")
 
 
+def case_missing_plugin(args):
+    """WAYLAND_DISPLAY set, no DISPLAY, and no Wayland plugin where Qt looks
+    (a qt.conf beside a copy of the program points it at an empty folder):
+    one line that names the plugin and its package, and a non-zero code."""
+    with tempfile.TemporaryDirectory(prefix="veletlen-e2e-") as work:
+        shutil.copy(args.program, work)
+        os.mkdir(os.path.join(work, "plugins"))
+        with open(os.path.join(work, "qt.conf"), "w") as conf:
+            conf.write(f"[Paths]\nPlugins={work}/plugins\n")
+        program = os.path.join(work, os.path.basename(args.program))
+        runtime = os.path.join(work, "runtime")
+        os.mkdir(runtime, 0o700)
+        # With the plugin there but no compositor, Qt's plugin says its own
+        # line first ("Failed to create wl_display"), then ours.
+        for program_path, expected, lines in ((program, MISSING_PLUGIN, 1), (args.program, NO_DISPLAY, 2)):
+            env = {"PATH": os.environ["PATH"], "HOME": work, "XDG_RUNTIME_DIR": runtime,
+                   "WAYLAND_DISPLAY": "no-such-compositor"}
+            result = subprocess.run([program_path], env=env, cwd=work, capture_output=True, encoding="utf-8",
+                                    errors="replace", timeout=20)
+            last = result.stderr.splitlines()[-1:] or [""]
+            check(expected.match(last[0]) and result.stderr.count("veletlen:") == 1 and not result.stdout,
+                  f"{program_path}: expected one line like {expected.pattern!r}, got stderr {result.stderr!r}")
+            check(len(result.stderr.splitlines()) <= lines, f"more lines than expected: {result.stderr!r}")
+            check(result.returncode > 0, f"exit status {result.returncode}, expected a non-zero exit code")
+
+
 CASES = {name[len("case_"):]: case for name, case in globals().items() if name.startswith("case_")}
 
 
@@ -371,6 +401,15 @@ def main():
     parser.add_argument("--out", required=True)
     parser.add_argument("--display", type=int, default=100)
     args = parser.parse_args()
+    args.program = os.path.abspath(args.program)
+    if args.case == "missing_plugin":
+        try:
+            case_missing_plugin(args)
+        except Failure as failure:
+            print(f"FAIL wayland.{args.case}: {failure}", file=sys.stderr)
+            return 1
+        print(f"ok wayland.{args.case}")
+        return 0
     try:
         session = HeadlessSession if args.case == "no_seat" else WaylandSession
         with session(os.path.abspath(args.program), args.forms, args.out, args.display) as session:
