@@ -47,6 +47,7 @@ class WaylandSession(Session):
             "xdotool", "search", "--onlyvisible", "--classname", "^weston-1$").split()[:1], 20.0)[0]
         self.wayland_env = {k: v for k, v in self.env.items() if k not in ("DISPLAY", "XAUTHORITY")}
         self.wayland_env.update(WAYLAND_DISPLAY=SOCKET, QT_QPA_PLATFORM="wayland", WAYLAND_DEBUG="client")
+        self.wayland_env.update(sanitizer_env())
         wait_for("weston's shell up", lambda: "panel for output" in self.scene())
 
     def start_program(self, env=None):
@@ -127,6 +128,16 @@ class WaylandSession(Session):
         return found + [(None, p, line) for _, p, line in waiting]
 
 
+def sanitizer_env():
+    """A sanitized build's settings, passed on; with whole stacks for leaks,
+    which name the library they come from (lsan.supp goes by that)."""
+    env = {name: os.environ[name] for name in ("ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS")
+           if name in os.environ}
+    if "LSAN_OPTIONS" in env:
+        env["ASAN_OPTIONS"] = ":".join(filter(None, (env.get("ASAN_OPTIONS"), "fast_unwind_on_malloc=0")))
+    return env
+
+
 class HeadlessSession(WaylandSession):
     """weston with no output window and no input seat at all."""
 
@@ -138,6 +149,7 @@ class HeadlessSession(WaylandSession):
         wait_for("weston's socket", lambda: os.path.exists(socket), 20.0)
         self.wayland_env = {k: v for k, v in self.env.items() if k not in ("DISPLAY", "XAUTHORITY")}
         self.wayland_env.update(WAYLAND_DISPLAY=SOCKET, QT_QPA_PLATFORM="wayland", WAYLAND_DEBUG="client")
+        self.wayland_env.update(sanitizer_env())
 
 
 class App:
