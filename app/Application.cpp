@@ -10,6 +10,7 @@
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QPointer>
 #include <QSocketNotifier>
 #include <QWidget>
 
@@ -22,6 +23,7 @@
 
 namespace {
 QString g_title;
+QPointer<QWidget> g_mainWindow;
 
 // A signal handler may only write a byte; the event loop reads it and ends
 // the program on the GUI thread.
@@ -95,6 +97,16 @@ TApplication::~TApplication()
 QString TApplication::Title()
 {
     return g_title;
+}
+
+QWidget* TApplication::MainWindow()
+{
+    return g_mainWindow;
+}
+
+void TApplication::SetMainWindow(QWidget* window)
+{
+    g_mainWindow = window;
 }
 
 int TApplication::Run()
