@@ -3,12 +3,14 @@
 
 #include "Application.h"
 
+#include "Announcer.h"
 #include "Frame.h"
 #include "MainIcon.h"
 
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QPointer>
 #include <QSocketNotifier>
 #include <QWidget>
 
@@ -21,6 +23,7 @@
 
 namespace {
 QString g_title;
+QPointer<QWidget> g_mainWindow;
 
 // A signal handler may only write a byte; the event loop reads it and ends
 // the program on the GUI thread.
@@ -61,6 +64,7 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
     g_title = ProgramTitle(applicationFilePath());
     setWindowIcon(MainIcon());
+    InstallAccessibleInterfaces();
     // Lets Wayland desktops match the windows to the installed desktop entry.
     setDesktopFileName(QStringLiteral("hu.veletlen.veletlen"));
     // Qt's own texts (context menus, standard buttons) in Hungarian, when
@@ -93,6 +97,16 @@ TApplication::~TApplication()
 QString TApplication::Title()
 {
     return g_title;
+}
+
+QWidget* TApplication::MainWindow()
+{
+    return g_mainWindow;
+}
+
+void TApplication::SetMainWindow(QWidget* window)
+{
+    g_mainWindow = window;
 }
 
 int TApplication::Run()

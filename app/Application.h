@@ -27,6 +27,10 @@ public:
 
     static QString Title();
 
+    // The main window: the first window created, or the one a test names.
+    static QWidget* MainWindow();
+    static void SetMainWindow(QWidget* window);
+
     // Creates a window, stores it in its program-wide variable and keeps it
     // until the program ends. The first window created is the main window.
     template <class Form>
@@ -34,6 +38,8 @@ public:
     {
         auto form = std::make_unique<Form>();
         reference = form.get();
+        if (forms_.empty())
+            SetMainWindow(form.get());
         forms_.push_back(std::move(form));
     }
 

@@ -71,5 +71,10 @@ Control* FindControl(QWidget* form, const char* name)
     return control;
 }
 
-// Sets a label's text and fits the label to it, on one line.
+// Fits a label to its text on one line. Controls to its right that the text
+// would run under move right by the overflow, and the window widens so that
+// the text and those controls stay inside it, as far as the screen allows.
+void FitLabel(QLabel* label);
+
+// Sets a label's text and fits the label to it.
 void SetCaption(QLabel* label, const QString& text);

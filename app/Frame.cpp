@@ -13,9 +13,36 @@
 #include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
+#include <QShowEvent>
 #include <QWidget>
+#include <QWindow>
 
 namespace {
+
+// Qt centres a dialog's client area on its parent's client area less the
+// title bar's height, so that the box sat a title bar too high. This one puts
+// the centre of its frame on the centre of its owner's frame, taking its own
+// frame to be like the owner's (they have the same window manager), and does
+// so once its size is final.
+class ErrorBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        QMessageBox::showEvent(event);
+        const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+        if (!owner || event->spontaneous())
+            return;
+        const QRect ownerFrame = owner->frameGeometry();
+        const QSize frame = size() + ownerFrame.size() - owner->size();
+        const QPoint frameCorner = ownerFrame.center() - QPoint(frame.width() / 2, frame.height() / 2);
+        // setGeometry places the client area, which the frame surrounds as
+        // the owner's surrounds it.
+        setGeometry(QRect(frameCorner + owner->geometry().topLeft() - ownerFrame.topLeft(), size()));
+    }
+};
 
 // The box grows to fit its text: a message taller than the screen would push
 // the OK button off it, and a word wider than the screen would be cut. Such a
@@ -45,6 +72,25 @@ void ScrollWhenTooBig(QMessageBox& box)
 
 } // namespace
 
+QWidget* OwnerWindow(const QWidget* except)
+{
+    for (QWidget* candidate : {QApplication::activeWindow(), TApplication::MainWindow()}) {
+        if (candidate && candidate != except && candidate->isVisible())
+            return candidate->window();
+    }
+    return nullptr;
+}
+
+void SetTransientOwner(QWidget* window, QWidget* owner)
+{
+    if (!window->windowHandle())
+        (void)window->winId();
+    QWindow* handle = window->windowHandle();
+    QWindow* ownerHandle = owner ? owner->window()->windowHandle() : nullptr;
+    if (handle && handle->transientParent() != ownerHandle)
+        handle->setTransientParent(ownerHandle);
+}
+
 void ShowErrorBox(const std::exception& error)
 {
     if (QWidget* grabber = QWidget::mouseGrabber())
@@ -54,8 +100,10 @@ void ShowErrorBox(const std::exception& error)
     QString text = own ? QString::fromStdString(own->Message()) : QString::fromLocal8Bit(error.what());
     text += u'.';
 
-    QPointer<QWidget> active = QApplication::activeWindow();
-    QMessageBox box(QMessageBox::Critical, TApplication::Title(), text, QMessageBox::Ok, active);
+    // Owned by a window the window system shows, so that it stays above it
+    // and opens centred on it.
+    QPointer<QWidget> active = OwnerWindow();
+    ErrorBox box(QMessageBox::Critical, TApplication::Title(), text, QMessageBox::Ok, active);
     // The message quotes what the user typed: never let it act as markup.
     box.setTextFormat(Qt::PlainText);
     ScrollWhenTooBig(box);

@@ -3,6 +3,7 @@
 
 #include "Unit1.h"
 
+#include "Announcer.h"
 #include "BoundText.h"
 #include "FormLoader.h"
 #include "Random.h"
@@ -41,6 +42,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent)
     Button2 = FindControl<QPushButton>(this, "Button2");
     Label2 = FindControl<QLabel>(this, "Label2");
     Button3 = FindControl<QPushButton>(this, "Button3");
+    announcer_ = new Announcer(this);
     if (onCreate)
         onCreate();
 }
@@ -65,11 +67,13 @@ void TForm1::Button1Click()
     LowerBound = lower;
     UpperBound = upper;
     SetCaption(Label1, QStringLiteral("Intervallum: ") + lowerText + QStringLiteral("..") + upperText);
+    announcer_->Announce(Label1->text());
 }
 
 void TForm1::Button2Click()
 {
     SetCaption(Label2, DrawResultLine(LowerBound, UpperBound));
+    announcer_->Announce(Label2->text());
 }
 
 void TForm1::Button3Click()

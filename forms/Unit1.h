@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+class Announcer;
 class QLabel;
 class QPushButton;
 
@@ -33,6 +34,10 @@ public:
 
     std::int32_t LowerBound = 0;
     std::int32_t UpperBound = 0;
+
+private:
+    // Says the new result line and interval to screen readers.
+    Announcer* announcer_ = nullptr;
 };
 
 extern TForm1* Form1;

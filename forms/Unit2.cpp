@@ -4,11 +4,13 @@
 #include "Unit2.h"
 
 #include "FormLoader.h"
+#include "Frame.h"
 
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 
 TForm2* Form2 = nullptr;
 
@@ -33,6 +35,45 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent)
 void TForm2::reject()
 {
     done(ModalResultCancel);
+}
+
+void TForm2::setVisible(bool visible)
+{
+    if (visible && !isVisible()) {
+        // Closed while minimised (a task bar's "close"), it would otherwise
+        // open minimised next time, unseen, with the main window blocked.
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+        if (owner_)
+            owner_->removeEventFilter(this);
+        owner_ = OwnerWindow(this);
+        SetTransientOwner(this, owner_);
+        if (owner_)
+            owner_->installEventFilter(this);
+    } else if (!visible && owner_) {
+        owner_->removeEventFilter(this);
+        owner_ = nullptr;
+    }
+    QDialog::setVisible(visible);
+}
+
+bool TForm2::eventFilter(QObject* watched, QEvent* event)
+{
+    // The blocked owner activated or restored while this dialog is
+    // minimised: bring the dialog back, the only window that takes input.
+    if (watched == owner_ && isVisible()
+        && (event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowStateChange))
+        QTimer::singleShot(0, this, &TForm2::ComeBack);
+    return QDialog::eventFilter(watched, event);
+}
+
+void TForm2::ComeBack()
+{
+    if (!isVisible() || !owner_ || (owner_->windowState() & Qt::WindowMinimized))
+        return;
+    if (windowState() & Qt::WindowMinimized)
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    raise();
+    activateWindow();
 }
 
 void TForm2::showEvent(QShowEvent* event)

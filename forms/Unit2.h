@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 
 class QLabel;
 class QLineEdit;
@@ -32,9 +33,18 @@ public:
     // The close box, Alt+F4 and the end of the program give "cancel".
     void reject() override;
 
+    // Shown over its owner, never minimised from an earlier showing.
+    void setVisible(bool visible) override;
+
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void ComeBack();
+
+    QPointer<QWidget> owner_;
 };
 
 extern TForm2* Form2;

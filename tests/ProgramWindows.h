@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include "Application.h"
 #include "Unit1.h"
 #include "Unit2.h"
 
@@ -16,6 +17,7 @@ public:
     ProgramWindows() : form1_(std::make_unique<TForm1>())
     {
         Form1 = form1_.get();
+        TApplication::SetMainWindow(Form1);
         form2_ = std::make_unique<TForm2>();
         Form2 = form2_.get();
     }
@@ -24,6 +26,7 @@ public:
     {
         form2_.reset();
         Form2 = nullptr;
+        TApplication::SetMainWindow(nullptr);
         form1_.reset();
         Form1 = nullptr;
     }

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #include "Application.h"
+#include "Frame.h"
 #include "ModalScript.h"
 #include "ProgramWindows.h"
 #include "Random.h"
@@ -461,6 +462,129 @@ private slots:
         const QPoint at = Form1->Button2->mapTo(Form1, Form1->Button2->rect().center());
         QTest::mouseClick(Form1->windowHandle(), Qt::LeftButton, {}, at);
         QVERIFY(Form1->Label2->text() != before);
+    }
+
+    // A mended fault: the fixed layout hid the interval just set under the
+    // interval button.
+    void labelNeverRunsUnderAControl_data()
+    {
+        QTest::addColumn<QString>("lower");
+        QTest::addColumn<QString>("upper");
+        QTest::addColumn<bool>("reaches");
+        QTest::newRow("ordinary") << "5"
+                                  << "20" << false;
+        QTest::newRow("as typed") << " 5"
+                                  << "$14" << false;
+        QTest::newRow("full range") << "-2147483648"
+                                    << "2147483647" << true;
+        QTest::newRow("hexadecimal") << "$FFFFFFFF"
+                                     << "$7FFFFFFF" << true;
+    }
+
+    void labelNeverRunsUnderAControl()
+    {
+        QFETCH(QString, lower);
+        QFETCH(QString, upper);
+        QFETCH(bool, reaches);
+        const QSize designed = Form1->size();
+        for (int round = 0; round < 2; ++round) {
+            QCOMPARE(ChangeInterval({Confirm(lower, upper)}), 0);
+            const QRect label = Form1->Label1->geometry();
+            QCOMPARE(label.topLeft(), QPoint(64, 48));
+            QVERIFY(label.width() >= Form1->Label1->sizeHint().width());
+            const QRect button = Form1->Button1->geometry();
+            QVERIFY2(
+                label.right() < button.left(),
+                qPrintable(
+                    QStringLiteral("label ends at %1, button starts at %2").arg(label.right()).arg(button.left())));
+            QCOMPARE(button.y(), 48);
+            QCOMPARE(button.x() > 296, reaches);
+            QVERIFY(Form1->rect().contains(button));
+            QVERIFY(Form1->width() >= designed.width() && Form1->height() >= designed.height());
+            // Controls in other rows stay where they were designed.
+            QCOMPARE(Form1->Button2->pos(), QPoint(80, 144));
+            QCOMPARE(Form1->Button3->pos(), QPoint(320, 288));
+        }
+        // Back to an ordinary text, the button goes back to its place.
+        QCOMPARE(ChangeInterval({Confirm(QStringLiteral("1"), QStringLiteral("10"))}), 0);
+        QCOMPARE(Form1->Button1->pos(), QPoint(296, 48));
+    }
+
+    void dialogIsOwnedByTheMainWindowNotItsChild()
+    {
+        QWindow* owner = nullptr;
+        QPoint at;
+        QWidget* parent = Form1;
+        QCOMPARE(ChangeInterval({[&](QWidget*) {
+                     owner = Form2->windowHandle()->transientParent();
+                     at = Form2->pos();
+                     parent = Form2->parentWidget();
+                     Form2->close();
+                 }}),
+                 0);
+        QCOMPARE(owner, Form1->windowHandle());
+        QCOMPARE(at, QPoint(303, 192));
+        QCOMPARE(parent, nullptr);
+        // With the dialog itself the active window, the owner of a new
+        // window is the main window.
+        QCOMPARE(ChangeInterval({[&](QWidget*) {
+                     QTRY_COMPARE(QApplication::activeWindow(), Form2);
+                     owner = nullptr;
+                     if (QWidget* found = OwnerWindow(Form2))
+                         owner = found->windowHandle();
+                     Form2->close();
+                 }}),
+                 0);
+        QCOMPARE(owner, Form1->windowHandle());
+    }
+
+    void errorBoxIsOwnedByAndCentredOnTheMainWindow()
+    {
+        QWidget* parent = nullptr;
+        QWindow* owner = nullptr;
+        QPoint centre;
+        QCOMPARE(ChangeInterval({Confirm(QStringLiteral("x"), QStringLiteral("1")),
+                                 [&](QWidget* modal) {
+            parent = modal->parentWidget();
+            owner = modal->windowHandle()->transientParent();
+            centre = modal->geometry().center();
+            modal->close();
+                                 }}),
+                 0);
+        QCOMPARE(parent, Form1);
+        QCOMPARE(owner, Form1->windowHandle());
+        const QPoint expected = Form1->geometry().center();
+        QVERIFY2((centre - expected).manhattanLength() <= 2,
+                 qPrintable(QStringLiteral("box centred at %1,%2, window at %3,%4")
+                                .arg(centre.x())
+                                .arg(centre.y())
+                                .arg(expected.x())
+                                .arg(expected.y())));
+    }
+
+    void minimisedDialogNeverStrandsTheProgram()
+    {
+        // Closed while minimised, as a task bar closes it: it opens in sight.
+        QCOMPARE(ChangeInterval({[](QWidget*) {
+                     Form2->setWindowState(Qt::WindowMinimized);
+                     Form2->close();
+                 }}),
+                 0);
+        bool minimised = true;
+        bool cameBack = false;
+        QCOMPARE(ChangeInterval({[&](QWidget*) {
+                     minimised = Form2->windowState() & Qt::WindowMinimized;
+                     // Minimised, then the main window activated (clicked,
+                     // chosen on a task bar, Alt+Tab): the dialog comes back.
+                     Form2->setWindowState(Qt::WindowMinimized);
+                     QEvent activate(QEvent::WindowActivate);
+                     QCoreApplication::sendEvent(Form1, &activate);
+                     cameBack = QTest::qWaitFor([] { return !(Form2->windowState() & Qt::WindowMinimized); });
+                     Form2->close();
+                 }}),
+                 0);
+        QVERIFY(!minimised);
+        QVERIFY(cameBack);
     }
 
     void closingTheMainWindowEndsTheLoop_data()

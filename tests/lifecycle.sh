@@ -8,6 +8,8 @@
 # Usage: lifecycle.sh PROGRAM
 set -uo pipefail
 program=$1
+# With a Wayland compositor named, Qt would take it over the X server here.
+unset WAYLAND_DISPLAY
 work=$(mktemp -d)
 export XDG_RUNTIME_DIR=$work/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"

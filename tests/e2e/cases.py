@@ -58,11 +58,19 @@ class App:
         return [int(n) for n in line[len("A véletlenszámok: "):].split()]
 
     def open_dialog(self, press=None):
-        (press or (lambda: self.s.click(self.main, "Form1", "Button1")))()
+        (press or self.click_interval_button)()
         self.dialog = self.s.window(DIALOG)
         self.edit1 = self.s.control(self.dialog, "Form2", "Edit1")
         self.edit2 = self.s.control(self.dialog, "Form2", "Edit2")
         return self.dialog
+
+    def click_interval_button(self):
+        # Where it is now: a long interval label moves it right.
+        window = self.s.accessible_window(MAIN)
+        window.clear_cache()
+        button = next(c for c in window if c is not None and c.name == "Intervallum beállítás")
+        extents = button.queryComponent().getExtents(self.s.pyatspi.DESKTOP_COORDS)
+        self.s.click_at(extents.x + extents.width // 2, extents.y + extents.height // 2)
 
     def dialog_control(self, name):
         return self.s.control(self.dialog, "Form2", name)

@@ -94,6 +94,8 @@ def read_form(path):
 
 
 class Session:
+    SCREEN = "1024x768x24"  # the X server's screen; a subclass may want more
+
     def __init__(self, program, forms_dir, out_dir, display):
         self.program = os.path.abspath(program)
         self.forms = {"Form1": read_form(os.path.join(forms_dir, "TFORM1.ui")),
@@ -266,7 +268,7 @@ class Session:
                            check=True, stderr=subprocess.DEVNULL)
             ready, announce = os.pipe()
             server = self._spawn("Xvfb", ["Xvfb", display, "-auth", auth, "-nolisten", "tcp", "-noreset",
-                                          "-screen", "0", "1024x768x24", "-displayfd", str(announce)],
+                                          "-screen", "0", self.SCREEN, "-displayfd", str(announce)],
                                  {"PATH": os.environ["PATH"]}, pass_fds=[announce])
             os.close(announce)
             if self._read_line_from(ready, 15.0) == str(number):

@@ -1,0 +1,230 @@
+#!/usr/bin/python3
+# SPDX-FileCopyrightText: The Véletlen developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""What the Orca screen reader says while the program is used: Orca runs on
+the case's own desktop with preferences of its own, and what it says is the
+"SPEECH OUTPUT" lines of its debug file, read once Orca has ended (it writes
+that file in large blocks).
+
+    speech.py CASE --program build/app/veletlen --forms forms --out DIR --display N
+
+Orca refuses to start while another Orca of the same user runs: CTest runs
+these cases one at a time, and a case waits for an Orca it did not start to end.
+"""
+
+import argparse
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import time
+import traceback
+
+from cases import App, CAPTION, DIALOG
+from harness import Failure, Session, check, wait_for
+
+# SPEECH OUTPUT: 'text' then, unquoted, the voice it was said in.
+SPOKEN = re.compile(r"SPEECH OUTPUT: '(.*?)' ?(?: voice=\S+)?(\{.*\}|None)?$")
+
+
+def other_orcas():
+    result = subprocess.run(["pgrep", "-u", str(os.getuid()), "-x", "orca"], capture_output=True, text=True)
+    return [int(pid) for pid in result.stdout.split()]
+
+
+class Orca:
+    """Orca on the session's buses; speech() ends it and returns what it said."""
+
+    def __init__(self, session):
+        self.s = session
+        self.log = os.path.join(session.tmp, "orca-debug.txt")
+        prefs = os.path.join(session.tmp, "orca-prefs")
+        os.mkdir(prefs)
+        wait_for("no other Orca running (Orca runs once per user)", lambda: not other_orcas(), 120.0)
+        self.process = session._spawn("orca", ["orca", "-u", prefs, "--debug-file", self.log], session.env)
+        # Ready once it listens to the events it speaks on.
+        wait_for("Orca listening on the accessibility bus", self._listening, 30.0)
+
+    def _listening(self):
+        check(self.process.poll() is None, f"Orca ended at start with status {self.process.returncode}")
+        address = self.s.xprop_root("AT_SPI_BUS").split('"')[1]
+        registered = subprocess.run(
+            ["gdbus", "call", "--address", address, "--dest", "org.a11y.atspi.Registry", "--object-path",
+             "/org/a11y/atspi/registry", "--method", "org.a11y.atspi.Registry.GetRegisteredEvents"],
+            env=self.s.env, capture_output=True, text=True).stdout
+        return "Object:StateChanged:Showing" in registered and "Window:Activate" in registered
+
+    def count(self, text):
+        with open(self.log, encoding="utf-8", errors="replace") as log:
+            return sum(text in m.group(1) for m in map(SPOKEN.search, log) if m)
+
+    def said(self, text, nudge, times=1, timeout=30.0):
+        """Waits until Orca has written `text` in its debug file (`times`
+        times in all); nudge() makes it say more, so that what it buffered
+        gets written."""
+        last = [time.monotonic()]
+        def probe():
+            if self.count(text) >= times:
+                return True
+            if time.monotonic() - last[0] > 1.0:
+                nudge()
+                last[0] = time.monotonic()
+            return False
+        wait_for(f"Orca's debug file with {text!r}", probe, timeout)
+
+    def speech(self):
+        """Ends Orca and returns what it said. Orca 43 does not always end on
+        SIGTERM (seen here: a shutdown that never finished), and then loses
+        what it had not yet written: said() is what makes a text certain."""
+        if self.process.poll() is None:
+            os.killpg(self.process.pid, signal.SIGTERM)
+            try:
+                self.process.wait(10.0)
+            except subprocess.TimeoutExpired:
+                os.killpg(self.process.pid, signal.SIGKILL)
+                self.process.wait(5.0)
+        os.makedirs(self.s.out_dir, exist_ok=True)
+        shutil.copy(self.log, os.path.join(self.s.out_dir, "orca-debug.txt"))
+        with open(self.log, encoding="utf-8", errors="replace") as log:
+            return [m.group(1) for m in map(SPOKEN.search, log) if m]
+
+
+def expect_spoken_once(lines, what, text):
+    found = [line for line in lines if text in line]
+    check(len(found) == 1, f"{what}: expected {text!r} spoken once, it was spoken {len(found)} times; "
+          f"Orca said: {lines!r}")
+    return found[0]
+
+
+def case_speech(s):
+    orca = Orca(s)
+    try:
+        use_the_program(s, orca)
+    except BaseException:
+        traceback.print_exc()
+        orca.speech()  # kept in the output folder, to see what it said
+        raise
+
+
+def use_the_program(s, orca):
+    app = App(s)
+    focused = lambda name: s.focused(s.control(app.main, "Form1", name))
+    wait_for("Form1.Button1 focused", lambda: focused("Button1"))
+    s.key("Tab")
+    wait_for("Form1.Button2 focused after Tab", lambda: focused("Button2"))
+    # Two draws by keyboard: Space, then Enter, the focus staying on the button.
+    draws = []
+    for key in ("space", "Return"):
+        before = app.text(app.label2)
+        s.key(key)
+        draws.append(wait_for(f"the result line redrawn after {key}",
+                              lambda: app.text(app.label2) != before and app.text(app.label2)))
+        check(focused("Button2"), f"the focus left the button after {key}")
+    # Used faster than Orca speaks, Orca drops events (its "flood"): from
+    # here on, as a user would, each step waits until its result was said.
+    nudge = lambda: s.key("shift")
+    orca.said(draws[-1], nudge)
+
+    # A new interval by each way of pressing Ok; each is said once.
+    s.key("shift+Tab")
+    wait_for("Form1.Button1 focused after Shift+Tab", lambda: focused("Button1"))
+    intervals = []
+    for lower, upper, press in (("5", "20", "Return"), ("3", "9", "space"), ("-5", "5", "click")):
+        app.open_dialog(lambda: s.key("Return"))
+        app.enter_bounds(lower, upper)
+        if press == "click":
+            s.click(app.dialog, "Form2", "Button1")
+        else:
+            to_ok(s, app, orca, nudge)
+            s.key(press)
+        s.wait_gone(DIALOG)
+        label = f"Intervallum: {lower}..{upper}"
+        app.wait_text(f"interval label after Ok by {press}", app.label1, label)
+        wait_value_main_active(s, app)
+        orca.said(label, nudge)
+        intervals.append((press, label))
+
+    # Cancel and a failed Ok say no interval.
+    app.open_dialog(lambda: s.key("Return"))
+    app.enter_bounds("7", "8")
+    app.press_dialog("Button2")
+    wait_value_main_active(s, app)
+    app.open_dialog(lambda: s.key("Return"))
+    app.enter_bounds("1", "abc")
+    to_ok(s, app, orca, nudge)
+    s.key("Return")
+    s.window(CAPTION)
+    s.accessible_window(CAPTION)
+    # A user hears the box out before dismissing it.
+    orca.said("'abc' is not a valid integer value.", nudge)
+    s.key("Return")
+    s.wait_gone(CAPTION)
+    wait_value_main_active(s, app)
+    # One more draw, by mouse this time.
+    before = app.text(app.label2)
+    s.click(app.main, "Form1", "Button2")
+    last = wait_for("the result line redrawn after a click", lambda: app.text(app.label2) != before
+                    and app.text(app.label2))
+    # Orca handles events in order: once it has said the last draw, it has
+    # said everything before it.
+    orca.said(last, nudge)
+    lines = orca.speech()
+
+    check("Form1 frame." in lines, f"the main window not spoken as a frame; Orca said: {lines!r}")
+    for line in draws + [last]:
+        numbers = line[len("A véletlenszámok: "):].split()
+        check(len(numbers) == 5, f"result line {line!r}")
+        spoken = expect_spoken_once(lines, "a draw", line)
+        check(spoken.startswith("notification "), f"the draw spoken as {spoken!r}")
+    # The last interval came before the cancel and the failed Ok: said once,
+    # it was not said again by either.
+    for press, label in intervals:
+        expect_spoken_once(lines, f"the interval after Ok by {press}", label)
+    error = [i for i, line in enumerate(lines) if "'abc' is not a valid integer value." in line]
+    check(len(error) == 1 and error[0] > 0 and lines[error[0] - 1] == f"alert {CAPTION}.",
+          f"the error box spoken as {[lines[i - 1:i + 1] for i in error]!r}; Orca said: {lines!r}")
+    print("\n".join(f"SPEECH OUTPUT: {line!r}" for line in lines))
+
+
+def to_ok(s, app, orca, nudge):
+    """Tabs to "Ok" and lets Orca catch up with the typing: Orca reads the
+    windows when it handles an event, so one that lags behind finds the error
+    box already there and takes it for old news."""
+    before = orca.count("Ok push button.")
+    s.key("Tab")
+    wait_for("Form2.Button1 focused", lambda: s.focused(app.dialog_control("Button1")))
+    orca.said("Ok push button.", nudge, times=before + 1)
+
+
+def wait_value_main_active(s, app):
+    wait_for("the main window active again", lambda: s.active_window() == app.main)
+
+
+CASES = {name[len("case_"):]: case for name, case in globals().items() if name.startswith("case_")}
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("case", choices=sorted(CASES))
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--forms", required=True)
+    parser.add_argument("--out", required=True)
+    parser.add_argument("--display", type=int, default=150)
+    args = parser.parse_args()
+    try:
+        with Session(os.path.abspath(args.program), args.forms, args.out, args.display) as session:
+            CASES[args.case](session)
+    except Failure as failure:
+        print(f"FAIL {args.case}: {failure}", file=sys.stderr)
+        return 1
+    except KeyboardInterrupt as interrupt:
+        print(f"INTERRUPTED {args.case}: {interrupt}", file=sys.stderr)
+        return 130
+    print(f"ok {args.case}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
