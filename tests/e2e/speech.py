@@ -44,17 +44,29 @@ class Orca:
         os.mkdir(prefs)
         wait_for("no other Orca running (Orca runs once per user)", lambda: not other_orcas(), 120.0)
         self.process = session._spawn("orca", ["orca", "-u", prefs, "--debug-file", self.log], session.env)
-        # Ready once it listens to the events it speaks on.
-        wait_for("Orca listening on the accessibility bus", self._listening, 30.0)
+        # Ready once it listens to the events it speaks on and to the keys.
+        # Its key listener comes last: a key pressed before then reaches an
+        # Orca that is still registering it, and Orca's watchdog ends Orca
+        # ("TIMEOUT: something has hung").
+        wait_for("Orca listening on the accessibility bus", self._listening, 60.0)
+
+    def _registry(self, path, method):
+        address = self.s.xprop_root("AT_SPI_BUS").split('"')[1]
+        return subprocess.run(
+            ["gdbus", "call", "--address", address, "--dest", "org.a11y.atspi.Registry", "--object-path",
+             path, "--method", method], env=self.s.env, capture_output=True, text=True).stdout
 
     def _listening(self):
-        check(self.process.poll() is None, f"Orca ended at start with status {self.process.returncode}")
-        address = self.s.xprop_root("AT_SPI_BUS").split('"')[1]
-        registered = subprocess.run(
-            ["gdbus", "call", "--address", address, "--dest", "org.a11y.atspi.Registry", "--object-path",
-             "/org/a11y/atspi/registry", "--method", "org.a11y.atspi.Registry.GetRegisteredEvents"],
-            env=self.s.env, capture_output=True, text=True).stdout
-        return "Object:StateChanged:Showing" in registered and "Window:Activate" in registered
+        self.alive("at start")
+        registered = self._registry("/org/a11y/atspi/registry", "org.a11y.atspi.Registry.GetRegisteredEvents")
+        if "Object:StateChanged:Showing" not in registered or "Window:Activate" not in registered:
+            return False
+        keys = self._registry("/org/a11y/atspi/registry/deviceeventcontroller",
+                              "org.a11y.atspi.DeviceEventController.GetKeystrokeListeners")
+        return "/org/a11y/atspi/listeners/" in keys
+
+    def alive(self, when):
+        check(self.process.poll() is None, f"Orca ended {when} with status {self.process.returncode}")
 
     def count(self, text):
         with open(self.log, encoding="utf-8", errors="replace") as log:
@@ -68,6 +80,7 @@ class Orca:
         def probe():
             if self.count(text) >= times:
                 return True
+            self.alive(f"before it said {text!r}")
             if time.monotonic() - last[0] > 1.0:
                 nudge()
                 last[0] = time.monotonic()
