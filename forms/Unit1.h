@@ -27,14 +27,13 @@ public:
     QLabel* Label2;
     QPushButton* Button3;
 
-public slots:
-    // The handlers the description names, found by name when it is loaded.
-    void FormCreate();
-    void Button1Click();
-    void Button2Click();
-    void Button3Click();
+    // The handlers the description names: slots, found by name when it is
+    // loaded.
+    Q_SLOT void FormCreate();
+    Q_SLOT void Button1Click();
+    Q_SLOT void Button2Click();
+    Q_SLOT void Button3Click();
 
-public:
     std::int32_t LowerBound = 0;
     std::int32_t UpperBound = 0;
 

@@ -57,11 +57,10 @@ public:
         return LoadForm(this, buffer);
     }
 
-public slots:
-    void Click() { ++clicks; }
-    void Create() { ++created; }
-    void Fail() { throw EConvertError("'q' is not a valid integer value"); }
-    void Take(int count) { clicks += count; }
+    Q_SLOT void Click() { ++clicks; }
+    Q_SLOT void Create() { ++created; }
+    Q_SLOT void Fail() { throw EConvertError("'q' is not a valid integer value"); }
+    Q_SLOT void Take(int count) { clicks += count; }
 };
 
 QString LoadError(const QByteArray& description)
