@@ -6,6 +6,7 @@
 #include "Frame.h"
 #include "Keyboard.h"
 #include "LabelFit.h"
+#include "ModalResult.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -91,7 +92,7 @@ void BindButton(QWidget* form, QAbstractButton* button)
         if (!dialog)
             throw FormDescriptionError(
                 Describe(form, button->objectName() + QStringLiteral(" has a ModalResult outside a dialog")));
-        const int value = modalResult.toInt();
+        const auto value = static_cast<ModalResult>(modalResult.toInt());
         QObject::connect(button, &QAbstractButton::clicked, dialog, [dialog, value] { dialog->done(value); });
     }
 }
