@@ -3,33 +3,25 @@
 
 #pragma once
 
+#include "WindowOwner.h"
+
 #include <QApplication>
-#include <QString>
 #include <QTranslator>
 
 #include <memory>
 #include <vector>
 
-class QSocketNotifier;
 class QWidget;
+class TerminationSignals;
 
-// The program's title from its file path: the name up to its first ".",
-// first letter upper case, the rest lower case ("veletlen" -> "Veletlen").
-QString ProgramTitle(const QString& programPath);
-
-// The application object: owns the windows, carries the title and icon, and
-// is the last line of defence for errors that escape outside a handler.
+// The application object: owns the windows and runs the loop, carries the
+// title and icon, and is the last line of defence for errors that escape
+// outside a handler.
 class TApplication : public QApplication {
     Q_OBJECT
 public:
     TApplication(int& argc, char** argv);
     ~TApplication() override;
-
-    static QString Title();
-
-    // The main window: the first window created, or the one a test names.
-    static QWidget* MainWindow();
-    static void SetMainWindow(QWidget* window);
 
     // Creates a window, stores it in its program-wide variable and keeps it
     // until the program ends. The first window created is the main window.
@@ -53,7 +45,7 @@ public:
     void Terminate();
 
 private:
-    QSocketNotifier* signalNotifier_ = nullptr;
+    std::unique_ptr<TerminationSignals> signals_;
     QTranslator qtTranslator_;
     std::vector<std::unique_ptr<QWidget>> forms_;
 };

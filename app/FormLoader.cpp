@@ -3,24 +3,22 @@
 
 #include "FormLoader.h"
 
+#include "Frame.h"
+#include "Keyboard.h"
+#include "LabelFit.h"
+#include "ModalResult.h"
+
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDialog>
-#include <QEvent>
 #include <QFile>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QPushButton>
-#include <QScreen>
+#include <QMetaMethod>
 #include <QUiLoader>
 
-#include <algorithm>
 #include <memory>
 
 namespace {
-
-// Where the description put a control that a long label may push aside.
-constexpr const char* kDesignedLeft = "veletlenDesignedLeft";
 
 std::string Describe(const QWidget* form, const QString& what)
 {
@@ -66,36 +64,27 @@ std::unique_ptr<InstanceLoader> MakeLoader(QWidget* instance)
     return loader;
 }
 
-// Enter presses the focused button, as Space does, in every window.
-class EnterPressesButton : public QObject {
-public:
-    using QObject::QObject;
+// The handler `name` of the form: a slot without arguments of the form's own
+// class, not one Qt's classes have (close, deleteLater); called through
+// Dispatch. Raises FormDescriptionError, naming `where`, when there is none.
+FormHandler Handler(QWidget* form, const QString& where, const QString& name)
+{
+    const QMetaObject* meta = form->metaObject();
+    const QByteArray signature = name.toLatin1() + "()";
+    const int index = meta->indexOfMethod(signature.constData());
+    const QMetaMethod method = index < 0 ? QMetaMethod() : meta->method(index);
+    if (!method.isValid() || method.methodType() != QMetaMethod::Slot || method.enclosingMetaObject() != meta)
+        throw FormDescriptionError(
+            Describe(form, QStringLiteral("%1 names %2, which the window has no handler slot of").arg(where, name)));
+    return [form, method] { Dispatch([form, method] { method.invoke(form, Qt::DirectConnection); }); };
+}
 
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() != QEvent::KeyPress)
-            return false;
-        const auto* key = static_cast<QKeyEvent*>(event);
-        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-        if (!enter || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
-            return false;
-        if (!key->isAutoRepeat())
-            static_cast<QAbstractButton*>(watched)->click();
-        return true;
-    }
-};
-
-void BindButton(QWidget* form, QAbstractButton* button, const HandlerLookup& handlers, QObject* enterFilter)
+void BindButton(QWidget* form, QAbstractButton* button)
 {
     const QString handlerName = button->property("OnClick").toString();
-    if (!handlerName.isEmpty()) {
-        FormHandler handler = handlers(handlerName);
-        if (!handler)
-            throw FormDescriptionError(
-                Describe(form, QStringLiteral("%1.OnClick names %2, which the window has no handler of")
-                                   .arg(button->objectName(), handlerName)));
-        QObject::connect(button, &QAbstractButton::clicked, form, std::move(handler));
-    }
+    if (!handlerName.isEmpty())
+        QObject::connect(button, &QAbstractButton::clicked, form,
+                         Handler(form, button->objectName() + QStringLiteral(".OnClick"), handlerName));
 
     const QVariant modalResult = button->property("ModalResult");
     if (modalResult.isValid()) {
@@ -103,17 +92,14 @@ void BindButton(QWidget* form, QAbstractButton* button, const HandlerLookup& han
         if (!dialog)
             throw FormDescriptionError(
                 Describe(form, button->objectName() + QStringLiteral(" has a ModalResult outside a dialog")));
-        const int value = modalResult.toInt();
+        const auto value = static_cast<ModalResult>(modalResult.toInt());
         QObject::connect(button, &QAbstractButton::clicked, dialog, [dialog, value] { dialog->done(value); });
     }
-
-    if (qobject_cast<QPushButton*>(button))
-        button->installEventFilter(enterFilter);
 }
 
 } // namespace
 
-FormHandler LoadForm(QWidget* form, QIODevice& description, const HandlerLookup& handlers)
+FormHandler LoadForm(QWidget* form, QIODevice& description)
 {
     const auto loader = MakeLoader(form);
     QWidget* root = loader->load(&description);
@@ -129,10 +115,10 @@ FormHandler LoadForm(QWidget* form, QIODevice& description, const HandlerLookup&
     if (left.isValid() && top.isValid())
         form->move(left.toInt(), top.toInt());
 
-    auto* enterFilter = new EnterPressesButton(form);
     const auto buttons = form->findChildren<QAbstractButton*>();
     for (QAbstractButton* button : buttons)
-        BindButton(form, button, handlers, enterFilter);
+        BindButton(form, button);
+    ApplyKeyboardRules(form);
 
     // Labels fit their text; the stored size is only the design-time one.
     const auto labels = form->findChildren<QLabel*>();
@@ -142,66 +128,14 @@ FormHandler LoadForm(QWidget* form, QIODevice& description, const HandlerLookup&
     const QString onCreate = form->property("OnCreate").toString();
     if (onCreate.isEmpty())
         return {};
-    FormHandler handler = handlers(onCreate);
-    if (!handler)
-        throw FormDescriptionError(
-            Describe(form, QStringLiteral("OnCreate names %1, which the window has no handler of").arg(onCreate)));
-    return handler;
+    return Handler(form, QStringLiteral("OnCreate"), onCreate);
 }
 
-FormHandler LoadForm(QWidget* form, const QString& resource, const HandlerLookup& handlers)
+FormHandler LoadForm(QWidget* form, const QString& resource)
 {
     QFile file(resource);
     if (!file.open(QIODevice::ReadOnly))
         throw FormDescriptionError(
             Describe(form, QStringLiteral("cannot read %1: %2").arg(resource, file.errorString())));
-    return LoadForm(form, file, handlers);
-}
-
-void FitLabel(QLabel* label)
-{
-    label->adjustSize();
-    QWidget* parent = label->parentWidget();
-    if (!parent)
-        return;
-    // A text that grew under a control to its right would be hidden by it:
-    // that control moves right by the overflow. Controls keep their designed
-    // place for any text that does not reach them.
-    constexpr int gap = 8;
-    const QRect text = label->geometry();
-    QPoint farthest = text.bottomRight();
-    for (QObject* child : parent->children()) {
-        auto* control = qobject_cast<QWidget*>(child);
-        if (!control || control == label || control->isWindow() || qobject_cast<QLabel*>(control))
-            continue;
-        QVariant designed = control->property(kDesignedLeft);
-        if (!designed.isValid()) {
-            designed = control->x();
-            control->setProperty(kDesignedLeft, designed);
-        }
-        const int designedLeft = designed.toInt();
-        const bool sameRow = control->y() <= text.bottom() && control->geometry().bottom() >= text.top();
-        if (!sameRow || designedLeft < text.left())
-            continue;
-        control->move(std::max(designedLeft, text.right() + 1 + gap), control->y());
-        farthest.setX(std::max(farthest.x(), control->geometry().right()));
-    }
-
-    // A longer text widens the window rather than being cut off.
-    constexpr int margin = 16;
-    QWidget* window = label->window();
-    if (window == label)
-        return;
-    const QPoint corner = parent->mapTo(window, farthest) + QPoint(1, 1);
-    QSize needed(corner.x() + margin, corner.y() + margin);
-    if (const QScreen* screen = window->screen())
-        needed = needed.boundedTo(screen->availableGeometry().size());
-    if (!QRect(QPoint(), window->size()).contains(QRect(QPoint(), needed)))
-        window->resize(window->size().expandedTo(needed));
-}
-
-void SetCaption(QLabel* label, const QString& text)
-{
-    label->setText(text);
-    FitLabel(label);
+    return LoadForm(form, file);
 }

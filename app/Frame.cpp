@@ -3,10 +3,9 @@
 
 #include "Frame.h"
 
-#include "Application.h"
 #include "Exception.h"
+#include "WindowOwner.h"
 
-#include <QApplication>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
@@ -15,9 +14,12 @@
 #include <QScrollArea>
 #include <QShowEvent>
 #include <QWidget>
-#include <QWindow>
+
+#include <algorithm>
 
 namespace {
+
+QString g_title;
 
 // Qt centres a dialog's client area on its parent's client area less the
 // title bar's height, so that the box sat a title bar too high. This one puts
@@ -72,23 +74,24 @@ void ScrollWhenTooBig(QMessageBox& box)
 
 } // namespace
 
-QWidget* OwnerWindow(const QWidget* except)
+QString ProgramTitle(const QString& programPath)
 {
-    for (QWidget* candidate : {QApplication::activeWindow(), TApplication::MainWindow()}) {
-        if (candidate && candidate != except && candidate->isVisible())
-            return candidate->window();
-    }
-    return nullptr;
+    const qsizetype slash = std::max(programPath.lastIndexOf(u'/'), programPath.lastIndexOf(u'\\'));
+    QString name = programPath.mid(slash + 1);
+    name.truncate(name.indexOf(u'.') < 0 ? name.size() : name.indexOf(u'.'));
+    if (name.isEmpty())
+        return name;
+    return name.left(1).toUpper() + name.mid(1).toLower();
 }
 
-void SetTransientOwner(QWidget* window, QWidget* owner)
+QString ApplicationTitle()
 {
-    if (!window->windowHandle())
-        (void)window->winId();
-    QWindow* handle = window->windowHandle();
-    QWindow* ownerHandle = owner ? owner->window()->windowHandle() : nullptr;
-    if (handle && handle->transientParent() != ownerHandle)
-        handle->setTransientParent(ownerHandle);
+    return g_title;
+}
+
+void SetApplicationTitle(const QString& title)
+{
+    g_title = title;
 }
 
 void ShowErrorBox(const std::exception& error)
@@ -103,7 +106,7 @@ void ShowErrorBox(const std::exception& error)
     // Owned by a window the window system shows, so that it stays above it
     // and opens centred on it.
     QPointer<QWidget> active = OwnerWindow();
-    ErrorBox box(QMessageBox::Critical, TApplication::Title(), text, QMessageBox::Ok, active);
+    ErrorBox box(QMessageBox::Critical, ApplicationTitle(), text, QMessageBox::Ok, active);
     // The message quotes what the user typed: never let it act as markup.
     box.setTextFormat(Qt::PlainText);
     ScrollWhenTooBig(box);

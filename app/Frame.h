@@ -5,23 +5,21 @@
 
 #include <QString>
 
-class QWidget;
-
 #include <exception>
 #include <utility>
+
+// The program's title from its file path: the name up to its first ".",
+// first letter upper case, the rest lower case ("veletlen" -> "Veletlen").
+QString ProgramTitle(const QString& programPath);
+
+// The application's title, the caption of every error box. The application
+// object sets it once, from its own file path.
+QString ApplicationTitle();
+void SetApplicationTitle(const QString& title);
 
 // Shows an error that escaped an event handler: a critical message box with
 // the application title as caption and the message followed by ".".
 void ShowErrorBox(const std::exception& error);
-
-// The window a new dialog or error box belongs to: the active window, or the
-// main window when none is active (as just after a dialog has closed).
-QWidget* OwnerWindow(const QWidget* except = nullptr);
-
-// Makes the window system treat `window` as owned by `owner` (transient for
-// it on X11, its child on Wayland) without making it a child widget, which
-// would centre it over its owner and tie their lifetimes.
-void SetTransientOwner(QWidget* window, QWidget* owner);
 
 // Runs one event handler so that no error unwinds into Qt's own code.
 template <class Handler>

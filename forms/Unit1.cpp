@@ -6,6 +6,8 @@
 #include "Announcer.h"
 #include "BoundText.h"
 #include "FormLoader.h"
+#include "LabelFit.h"
+#include "ModalResult.h"
 #include "Random.h"
 #include "Unit2.h"
 
@@ -30,13 +32,7 @@ QString DrawResultLine(std::int32_t lowerBound, std::int32_t upperBound)
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent)
 {
-    const FormHandler onCreate = LoadForm(this, QStringLiteral(":/forms/TFORM1.ui"),
-                                          HandlersOf<TForm1>(this, {
-                                                                       {"FormCreate", &TForm1::FormCreate},
-                                                                       {"Button1Click", &TForm1::Button1Click},
-                                                                       {"Button2Click", &TForm1::Button2Click},
-                                                                       {"Button3Click", &TForm1::Button3Click},
-                                                                   }));
+    const FormHandler onCreate = LoadForm(this, QStringLiteral(":/forms/TFORM1.ui"));
     Label1 = FindControl<QLabel>(this, "Label1");
     Button1 = FindControl<QPushButton>(this, "Button1");
     Button2 = FindControl<QPushButton>(this, "Button2");

@@ -27,10 +27,12 @@ public:
     QLabel* Label2;
     QPushButton* Button3;
 
-    void FormCreate();
-    void Button1Click();
-    void Button2Click();
-    void Button3Click();
+    // The handlers the description names: slots, found by name when it is
+    // loaded.
+    Q_SLOT void FormCreate();
+    Q_SLOT void Button1Click();
+    Q_SLOT void Button2Click();
+    Q_SLOT void Button3Click();
 
     std::int32_t LowerBound = 0;
     std::int32_t UpperBound = 0;

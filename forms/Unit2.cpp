@@ -4,9 +4,10 @@
 #include "Unit2.h"
 
 #include "FormLoader.h"
-#include "Frame.h"
+#include "ModalResult.h"
+#include "WindowOwner.h"
 
-#include <QKeyEvent>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -18,7 +19,7 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent)
 {
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
                    | Qt::WindowCloseButtonHint);
-    const FormHandler onCreate = LoadForm(this, QStringLiteral(":/forms/TFORM2.ui"), HandlersOf<TForm2>(this, {}));
+    const FormHandler onCreate = LoadForm(this, QStringLiteral(":/forms/TFORM2.ui"));
     Label1 = FindControl<QLabel>(this, "Label1");
     Label2 = FindControl<QLabel>(this, "Label2");
     Edit1 = FindControl<QLineEdit>(this, "Edit1");
@@ -83,19 +84,4 @@ void TForm2::showEvent(QShowEvent* event)
     // typing replaces it.
     Edit1->setFocus(Qt::OtherFocusReason);
     Edit1->selectAll();
-}
-
-void TForm2::keyPressEvent(QKeyEvent* event)
-{
-    // Neither button is the default or the cancel button: Enter in a box and
-    // Escape leave the dialog open.
-    switch (event->key()) {
-    case Qt::Key_Escape:
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        event->accept();
-        return;
-    default:
-        QDialog::keyPressEvent(event);
-    }
 }

@@ -3,18 +3,14 @@
 
 #pragma once
 
+#include "ModalResult.h"
+
 #include <QDialog>
 #include <QPointer>
 
 class QLabel;
 class QLineEdit;
 class QPushButton;
-
-enum ModalResult : int {
-    ModalResultNone = 0,
-    ModalResultOk = 1,
-    ModalResultCancel = 2,
-};
 
 // The interval dialog: two bound boxes, "Ok" and "Mégsem". Created once and
 // only hidden between showings, so what the user typed stays.
@@ -39,7 +35,6 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void ComeBack();

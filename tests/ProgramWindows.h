@@ -6,6 +6,7 @@
 #include "Application.h"
 #include "Unit1.h"
 #include "Unit2.h"
+#include "WindowOwner.h"
 
 #include <memory>
 
@@ -17,7 +18,7 @@ public:
     ProgramWindows() : form1_(std::make_unique<TForm1>())
     {
         Form1 = form1_.get();
-        TApplication::SetMainWindow(Form1);
+        SetMainWindow(Form1);
         form2_ = std::make_unique<TForm2>();
         Form2 = form2_.get();
     }
@@ -26,7 +27,7 @@ public:
     {
         form2_.reset();
         Form2 = nullptr;
-        TApplication::SetMainWindow(nullptr);
+        SetMainWindow(nullptr);
         form1_.reset();
         Form1 = nullptr;
     }

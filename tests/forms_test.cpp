@@ -8,6 +8,7 @@
 #include "Random.h"
 #include "Unit1.h"
 #include "Unit2.h"
+#include "WindowOwner.h"
 
 #include <QAccessible>
 #include <QLabel>
@@ -344,7 +345,7 @@ private slots:
         QCOMPARE(ChangeInterval({Confirm(lower, upper), ReadErrorBox(box)}), 0);
         QCOMPARE(box.text, message);
         QCOMPARE(box.format, Qt::PlainText);
-        QCOMPARE(box.caption, TApplication::Title());
+        QCOMPARE(box.caption, ApplicationTitle());
         QCOMPARE(box.icon, QMessageBox::Critical);
         QCOMPARE(box.buttons, 1);
 

@@ -42,23 +42,25 @@ QByteArray Dynamic(const char* name, const char* type, const char* value)
            + "></property>";
 }
 
+// A window whose handlers are slots, as the program's windows have them.
 class Probe : public QDialog {
+    Q_OBJECT
 public:
     int clicks = 0;
     int created = 0;
-    void Click() { ++clicks; }
-    void Create() { ++created; }
-    void Fail() { throw EConvertError("'q' is not a valid integer value"); }
 
     FormHandler Load(const QByteArray& description)
     {
         QBuffer buffer;
         buffer.setData(description);
         buffer.open(QIODevice::ReadOnly);
-        return LoadForm(
-            this, buffer,
-            HandlersOf<Probe>(this, {{"Click", &Probe::Click}, {"Create", &Probe::Create}, {"Fail", &Probe::Fail}}));
+        return LoadForm(this, buffer);
     }
+
+    Q_SLOT void Click() { ++clicks; }
+    Q_SLOT void Create() { ++created; }
+    Q_SLOT void Fail() { throw EConvertError("'q' is not a valid integer value"); }
+    Q_SLOT void Take(int count) { clicks += count; }
 };
 
 QString LoadError(const QByteArray& description)
@@ -169,6 +171,13 @@ private slots:
                                          << "Go.OnClick names Clik";
         QTest::newRow("unknown OnCreate")
             << Description("QDialog", Dynamic("OnCreate", "string", "Make"), {}) << "OnCreate names Make";
+        // Only the window's own slots without arguments are handlers.
+        QTest::newRow("slot with arguments")
+            << Description("QDialog", {}, Button("Go", Dynamic("OnClick", "string", "Take")))
+            << "Go.OnClick names Take";
+        QTest::newRow("slot of Qt's classes")
+            << Description("QDialog", {}, Button("Go", Dynamic("OnClick", "string", "close")))
+            << "Go.OnClick names close";
         QTest::newRow("wrong window class") << Description("QMainWindow", {}, {}) << "not a";
         QTest::newRow("not a description") << QByteArray("<nonsense/>") << "cannot build the window";
     }
@@ -191,8 +200,7 @@ private slots:
     void missingResourceIsAClearError()
     {
         Probe probe;
-        QVERIFY_THROWS_EXCEPTION(FormDescriptionError, (void)LoadForm(&probe, QStringLiteral(":/forms/NOSUCH.ui"),
-                                                                      HandlersOf<Probe>(&probe, {})));
+        QVERIFY_THROWS_EXCEPTION(FormDescriptionError, (void)LoadForm(&probe, QStringLiteral(":/forms/NOSUCH.ui")));
     }
 
     void handlerErrorBecomesAnErrorBox()
@@ -211,7 +219,7 @@ private slots:
         }});
         QCOMPARE(script.Run([&] { FindControl<QPushButton>(&probe, "Go")->click(); }), 0);
         QCOMPARE(shown, QStringLiteral("'q' is not a valid integer value."));
-        QCOMPARE(caption, TApplication::Title());
+        QCOMPARE(caption, ApplicationTitle());
         QCOMPARE(caption, QStringLiteral("Frame_test"));
     }
 

@@ -1,0 +1,20 @@
+// SPDX-FileCopyrightText: The Véletlen developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#pragma once
+
+#include <QtGlobal>
+
+class QString;
+
+// Before the application object: false, after saying so in one line, when
+// no display or platform is named at all.
+bool DisplayNamed();
+
+// Before the application object: leaves out the input method where Qt's
+// would crash (a Wayland compositor without an input seat).
+void AvoidBrokenInputMethod();
+
+// The message handler while the platform is being opened: a display that
+// cannot be reached is one line and an exit code, not a core dump.
+void StartupMessages(QtMsgType type, const QMessageLogContext& context, const QString& message);

@@ -1,0 +1,8 @@
+// SPDX-FileCopyrightText: The Véletlen developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#pragma once
+
+// Whether the program is about to open on a Wayland compositor that answers
+// but has no input seat. Built only where Wayland is (Unix, not Apple).
+bool WaylandWithoutSeat();

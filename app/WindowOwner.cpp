@@ -1,0 +1,42 @@
+// SPDX-FileCopyrightText: The Véletlen developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "WindowOwner.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QWidget>
+#include <QWindow>
+
+namespace {
+QPointer<QWidget> g_mainWindow;
+} // namespace
+
+QWidget* MainWindow()
+{
+    return g_mainWindow;
+}
+
+void SetMainWindow(QWidget* window)
+{
+    g_mainWindow = window;
+}
+
+QWidget* OwnerWindow(const QWidget* except)
+{
+    for (QWidget* candidate : {QApplication::activeWindow(), MainWindow()}) {
+        if (candidate && candidate != except && candidate->isVisible())
+            return candidate->window();
+    }
+    return nullptr;
+}
+
+void SetTransientOwner(QWidget* window, QWidget* owner)
+{
+    if (!window->windowHandle())
+        (void)window->winId();
+    QWindow* handle = window->windowHandle();
+    QWindow* ownerHandle = owner ? owner->window()->windowHandle() : nullptr;
+    if (handle && handle->transientParent() != ownerHandle)
+        handle->setTransientParent(ownerHandle);
+}

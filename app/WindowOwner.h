@@ -1,0 +1,20 @@
+// SPDX-FileCopyrightText: The Véletlen developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#pragma once
+
+class QWidget;
+
+// The main window: the first window created, or the one a test names. The
+// application object sets it; the error box and the dialog fall back on it.
+QWidget* MainWindow();
+void SetMainWindow(QWidget* window);
+
+// The window a new dialog or error box belongs to: the active window, or the
+// main window when none is active (as just after a dialog has closed).
+QWidget* OwnerWindow(const QWidget* except = nullptr);
+
+// Makes the window system treat `window` as owned by `owner` (transient for
+// it on X11, its child on Wayland) without making it a child widget, which
+// would centre it over its owner and tie their lifetimes.
+void SetTransientOwner(QWidget* window, QWidget* owner);
