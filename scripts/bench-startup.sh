@@ -4,11 +4,11 @@
 # Start-up to first paint, the program beside two plain-Qt yardsticks that
 # do the same work (both windows, the dialog hidden): "code" makes them in
 # code, "uiloader" reads the same .ui files with a bare QUiLoader. Builds
-# (scripts/setup.sh), starts one Xvfb on a free display from :300 to :399,
-# runs the three in turn RUNS times each (default 31; the order rotates) and
-# prints the median wall time and peak resident memory of each and the
-# program's ratios to both; with valgrind installed, also the instructions
-# of one run of each.
+# (scripts/setup.sh), starts one Xvfb of its own (scripts/xvfb.sh), runs the
+# three in turn RUNS times each (default 31; the order rotates) and prints
+# the median wall time and peak resident memory of each and the program's
+# ratios to both; with valgrind installed, also the instructions of one run
+# of each.
 set -euo pipefail
 declare -A instructions
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -27,7 +27,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-start_xvfb 300 399 || exit 1
+start_xvfb || exit 1
 
 mkdir -m 700 "$work/runtime"
 export DISPLAY="$XVFB_DISPLAY" XDG_RUNTIME_DIR="$work/runtime"

@@ -4,15 +4,25 @@
 #pragma once
 
 #include "Application.h"
+#include "ModalScript.h"
 #include "Unit1.h"
 #include "Unit2.h"
 #include "WindowOwner.h"
 
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTest>
+
+#include <deque>
 #include <memory>
 
 // The two windows as the program creates them: the main window first, then
 // the dialog, each in its program-wide variable; gone again, in reverse
-// order, with the fixture.
+// order, with the fixture. Below it, the steps the window suites share.
 class ProgramWindows {
 public:
     ProgramWindows() : form1_(std::make_unique<TForm1>())
@@ -39,3 +49,72 @@ private:
     std::unique_ptr<TForm1> form1_;
     std::unique_ptr<TForm2> form2_;
 };
+
+// What an error box showed while it was up.
+struct BoxSeen {
+    bool shown = false;
+    QString caption;
+    QString text;
+    Qt::TextFormat format = Qt::AutoText;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    int buttons = 0;
+    QRect okOnScreen;
+    QRect boxOnScreen;
+    QRect screen;
+};
+
+// Types the two bounds into the dialog and confirms with "Ok".
+inline ModalScript::Step Confirm(const QString& lower, const QString& upper)
+{
+    return [lower, upper](QWidget* modal) {
+        QCOMPARE(modal, Form2);
+        Form2->Edit1->setText(lower);
+        Form2->Edit2->setText(upper);
+        QTest::mouseClick(Form2->Button1, Qt::LeftButton);
+    };
+}
+
+// Reads the error box, then dismisses it with its OK button.
+inline ModalScript::Step ReadErrorBox(BoxSeen& seen)
+{
+    return [&seen](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        QVERIFY(box);
+        QAbstractButton* ok = box->button(QMessageBox::Ok);
+        QVERIFY(ok);
+        seen = {true,
+                box->windowTitle(),
+                box->text(),
+                box->textFormat(),
+                box->icon(),
+                static_cast<int>(box->buttons().size()),
+                QRect(ok->mapToGlobal(QPoint()), ok->size()),
+                box->frameGeometry(),
+                box->screen()->availableGeometry()};
+        ok->click();
+    };
+}
+
+// Clicks "Intervallum beállítás" and plays the steps on the windows that come
+// up. Returns how many steps were left, or -1 when a window came up that no
+// step was left for.
+inline int ChangeInterval(std::deque<ModalScript::Step> steps)
+{
+    ModalScript script(std::move(steps));
+    const int left = script.Run([] { QTest::mouseClick(Form1->Button1, Qt::LeftButton); });
+    if (script.SawUnexpectedModal())
+        return -1;
+    return left;
+}
+
+// The five numbers of a result line; none when the line is not one.
+inline QList<qint64> DrawnNumbers(const QString& line)
+{
+    static const QRegularExpression format(QStringLiteral("^A véletlenszámok: (  -?[0-9]+){5}$"));
+    if (!format.match(line).hasMatch())
+        return {};
+    QList<qint64> numbers;
+    for (const QString& part : line.mid(18).split(QStringLiteral("  "), Qt::SkipEmptyParts))
+        numbers << part.toLongLong();
+    return numbers;
+}

@@ -6,22 +6,29 @@
 #include "FormLoader.h"
 #include "Frame.h"
 #include "ModalScript.h"
+#include "ProgramWindows.h"
 #include "Unit1.h"
 #include "Unit2.h"
 
 #include <QBuffer>
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QIcon>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
+#include <QWindow>
 
 #include <algorithm>
+#include <cstdio>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -79,13 +86,26 @@ QString LoadError(const QByteArray& description)
 class FrameTest : public QObject {
     Q_OBJECT
 
+    // What the process had mapped before any test ran.
+    QByteArray mappedAtStart_;
+
 private slots:
-    // First of all: no test before it may have loaded an image-format plugin.
+    void initTestCase()
+    {
+        // Before any test, one of which may load an image-format plugin: the
+        // icon set and drawn at each of its sizes.
+        const QIcon icon = QApplication::windowIcon();
+        for (const QSize size : icon.availableSizes())
+            (void)icon.pixmap(size);
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        if (maps.open(QIODevice::ReadOnly))
+            mappedAtStart_ = maps.readAll();
+    }
+
     void iconShowsEverySizeAsRenderedWithoutImagePlugins()
     {
-        QFile maps(QStringLiteral("/proc/self/maps"));
-        QVERIFY(maps.open(QIODevice::ReadOnly));
-        QVERIFY2(!maps.readAll().contains("/plugins/imageformats/"), "the icon loaded an image-format plugin");
+        QVERIFY(!mappedAtStart_.isEmpty());
+        QVERIFY2(!mappedAtStart_.contains("/plugins/imageformats/"), "the icon loaded an image-format plugin");
 
         const QIcon icon = QApplication::windowIcon();
         const QStringList pictures = QDir(QStringLiteral(":/MAINICON")).entryList(QDir::Files);
@@ -305,11 +325,116 @@ private slots:
         QVERIFY2(!mapped.contains("/plugins/designer/"), "a Qt Designer plugin was loaded");
         QVERIFY(!mapped.contains("Quick"));
     }
+
+    void errorBoxIsOwnedByAndCentredOnTheMainWindow()
+    {
+        const ProgramWindows windows;
+        Form1->show();
+        QVERIFY(QTest::qWaitForWindowActive(Form1));
+        QWidget* parent = nullptr;
+        QWindow* owner = nullptr;
+        QPoint centre;
+        QCOMPARE(ChangeInterval({Confirm(QStringLiteral("x"), QStringLiteral("1")),
+                                 [&](QWidget* modal) {
+            parent = modal->parentWidget();
+            owner = modal->windowHandle()->transientParent();
+            centre = modal->geometry().center();
+            modal->close();
+                                 }}),
+                 0);
+        QCOMPARE(parent, Form1);
+        QCOMPARE(owner, Form1->windowHandle());
+        const QPoint expected = Form1->geometry().center();
+        QVERIFY2((centre - expected).manhattanLength() <= 2,
+                 qPrintable(QStringLiteral("box centred at %1,%2, window at %3,%4")
+                                .arg(centre.x())
+                                .arg(centre.y())
+                                .arg(expected.x())
+                                .arg(expected.y())));
+    }
+
+    void longestTextKeepsTheBoxOnScreen_data()
+    {
+        QTest::addColumn<QString>("text");
+        const int longest = QLineEdit().maxLength();
+        QTest::newRow("digits") << QString(longest, u'9');
+        QTest::newRow("words") << QStringLiteral("ab ").repeated(longest / 3);
+        QTest::newRow("accented") << QString(longest, u'ű');
+    }
+
+    void longestTextKeepsTheBoxOnScreen()
+    {
+        QFETCH(QString, text);
+        const ProgramWindows windows;
+        Form1->show();
+        QVERIFY(QTest::qWaitForWindowActive(Form1));
+        BoxSeen seen;
+        QCOMPARE(ChangeInterval({Confirm(text, QStringLiteral("7")), ReadErrorBox(seen)}), 0);
+        QVERIFY(seen.shown);
+        QCOMPARE(seen.text, QStringLiteral("'") + text + QStringLiteral("' is not a valid integer value."));
+        QVERIFY2(seen.screen.contains(seen.okOnScreen),
+                 qPrintable(QStringLiteral("OK at %1,%2 %3x%4 on a screen of %5x%6")
+                                .arg(seen.okOnScreen.x())
+                                .arg(seen.okOnScreen.y())
+                                .arg(seen.okOnScreen.width())
+                                .arg(seen.okOnScreen.height())
+                                .arg(seen.screen.width())
+                                .arg(seen.screen.height())));
+        QVERIFY2(seen.screen.contains(seen.boxOnScreen), qPrintable(QStringLiteral("box %1,%2 %3x%4")
+                                                                        .arg(seen.boxOnScreen.x())
+                                                                        .arg(seen.boxOnScreen.y())
+                                                                        .arg(seen.boxOnScreen.width())
+                                                                        .arg(seen.boxOnScreen.height())));
+        QCOMPARE(Form1->LowerBound, 1);
+        QCOMPARE(Form2->Edit1->text(), text);
+    }
+
+    // Not a pass/fail check: how long the error box takes to come up for the
+    // longest text against a short one, medians of runs taken side by side.
+    // VELETLEN_MEASURE=1 frame_test measureLongestTextBox
+    void measureLongestTextBox()
+    {
+        if (!qEnvironmentVariableIsSet("VELETLEN_MEASURE"))
+            QSKIP("a measurement; set VELETLEN_MEASURE=1 to run it");
+        const ProgramWindows windows;
+        Form1->show();
+        QVERIFY(QTest::qWaitForWindowActive(Form1));
+        const QString longest(QLineEdit().maxLength(), u'9');
+        std::vector<qint64> shortRuns, longRuns;
+        for (int run = 0; run < 9; ++run) {
+            for (const bool isLong : {false, true}) {
+                QElapsedTimer clock;
+                qint64 shownAfter = -1;
+                ModalScript script({
+                    [&](QWidget*) {
+                    Form2->Edit1->setText(isLong ? longest : QStringLiteral("x"));
+                    clock.start();
+                    QTest::mouseClick(Form2->Button1, Qt::LeftButton);
+                    },
+                    [&](QWidget* modal) {
+                    shownAfter = clock.nsecsElapsed() / 1000;
+                    static_cast<QMessageBox*>(modal)->button(QMessageBox::Ok)->click();
+                },
+                    });
+                QCOMPARE(script.Run([] { QTest::mouseClick(Form1->Button1, Qt::LeftButton); }), 0);
+                (isLong ? longRuns : shortRuns).push_back(shownAfter);
+            }
+        }
+        auto median = [](std::vector<qint64> v) {
+            const auto middle = static_cast<std::ptrdiff_t>(v.size() / 2);
+            std::nth_element(v.begin(), v.begin() + middle, v.end());
+            return v[v.size() / 2];
+        };
+        std::printf("error box up after (median of %zu, microseconds): short text %lld, %d characters %lld\n",
+                    shortRuns.size(), static_cast<long long>(median(shortRuns)), int(longest.size()),
+                    static_cast<long long>(median(longRuns)));
+    }
 };
 
 int main(int argc, char** argv)
 {
     TApplication application(argc, argv);
+    TApplication::setQuitOnLastWindowClosed(false);
     FrameTest test;
     return QTest::qExec(&test, argc, argv);
 }

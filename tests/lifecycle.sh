@@ -13,7 +13,8 @@ unset WAYLAND_DISPLAY
 work=$(mktemp -d)
 export XDG_RUNTIME_DIR=$work/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"
-source "$(dirname "${BASH_SOURCE[0]}")/../scripts/xvfb.sh"
+here=$(dirname "${BASH_SOURCE[0]}")
+source "$here/../scripts/xvfb.sh"
 cleanup() {
     stop_xvfb
     rm -rf "$work"
@@ -22,21 +23,30 @@ trap cleanup EXIT
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
-# An Xvfb of our own on a free display from :400 to :499.
+# An Xvfb of our own (scripts/xvfb.sh).
 start_x() {
-    start_xvfb 400 499 || exit 1
+    start_xvfb || exit 1
     export DISPLAY=$XVFB_DISPLAY
 }
-# Killed as by a crash, so it leaves its lock and socket; those go too.
+# Killed as by a crash, so it leaves its socket file; that goes too, unless
+# another server has taken the display over since.
 stop_x() {
     local n=${DISPLAY#:}
     kill -KILL "$XVFB_PID"
     wait "$XVFB_PID" 2>/dev/null
-    if [ "$(tr -d ' ' 2>/dev/null <"/tmp/.X$n-lock")" = "$XVFB_PID" ]; then
-        rm -f "/tmp/.X$n-lock" "/tmp/.X11-unix/X$n"
-    fi
+    grep -q "@/tmp/.X11-unix/X$n\$" /proc/net/unix || rm -f "/tmp/.X11-unix/X$n"
     XVFB_PID=
 }
+
+# The centre of a control of the main window, as its description places it
+# (read as the end-to-end cases read it).
+read -r interval_x interval_y < <(/usr/bin/python3 -B -c '
+import sys
+sys.path.insert(0, sys.argv[1])
+from harness import read_form
+_, x, y, w, h = read_form(sys.argv[2])["Button1"]
+print(x + w // 2, y + h // 2)' "$here/e2e" "$here/../forms/TFORM1.ui")
+[ -n "$interval_y" ] || { echo "FAIL: no Button1 in forms/TFORM1.ui" >&2; exit 1; }
 
 # Window id of a shown window whose title is exactly $1, waiting up to 10 s.
 window() { timeout 10 xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null | head -n1; }
@@ -45,8 +55,8 @@ open_dialog() {
     local main
     main=$(window Form1) || return 1
     [ -n "$main" ] || return 1
-    # The centre of "Intervallum beállítás" as the window description places it.
-    xdotool mousemove --window "$main" 356 60 click 1
+    # "Intervallum beállítás"
+    xdotool mousemove --window "$main" "$interval_x" "$interval_y" click 1
     [ -n "$(window 'Intervallum beállítás')" ]
 }
 

@@ -43,6 +43,10 @@ class LifecycleTest : public QObject {
 private slots:
     void init()
     {
+        // The windows live across the tests: each starts from the start interval.
+        Form1->LowerBound = 1;
+        Form1->UpperBound = 10;
+        Form1->Label1->setText(QStringLiteral("Intervallum: 1..10"));
         Form1->show();
         QVERIFY(QTest::qWaitForWindowActive(Form1));
     }
@@ -69,10 +73,6 @@ private slots:
         QTest::mouseClick(Form1->Button2, Qt::LeftButton);
         QVERIFY(Form1->Label2->text().startsWith(QStringLiteral("A véletlenszámok:   ")));
 
-        // Back to the start interval for the tests that follow.
-        Form1->LowerBound = 1;
-        Form1->UpperBound = 10;
-        Form1->Label1->setText(QStringLiteral("Intervallum: 1..10"));
         // Without the dialog the same request closes the main window.
         RequestClose(Form1);
         QVERIFY(!Form1->isVisible());

@@ -151,12 +151,18 @@ private slots:
         std::printf("soak: AddressSanitizer keeps freed memory in quarantine, so resident memory is not "
                     "checked here; LeakSanitizer checks for leaks at exit\n");
 #endif
+    }
+
+    // Each phase on windows of its own, as the program starts them.
+    void init()
+    {
+        cancels_ = changes_ = errorBoxes_ = 0;
         windows_ = std::make_unique<ProgramWindows>();
         Form1->show();
         QVERIFY(QTest::qWaitForWindowExposed(Form1));
     }
 
-    void cleanupTestCase()
+    void cleanup()
     {
         windows_.reset();
     }
@@ -190,6 +196,9 @@ private slots:
 
     void draw()
     {
+        // A wide interval, set as the user sets it.
+        Change(QStringLiteral("$270f"), QStringLiteral("69994"));
+        QCOMPARE(Form1->LowerBound, 9999);
         const int count = Scaled(100000);
         ExpectedGenerator expected{GeneratorState};
         const std::int32_t low = Form1->LowerBound;

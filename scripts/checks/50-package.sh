@@ -105,8 +105,8 @@ exec_key=$(sed -n 's/^Exec=//p' "$entry")
 icon_key=$(sed -n 's/^Icon=//p' "$entry")
 [ -f "$stage/usr/share/icons/hicolor/scalable/apps/$icon_key.svg" ] || fail "Icon=$icon_key is not an installed icon"
 
-# A private X server on a free display from :200 to :299.
-start_xvfb 200 299 || fail "no X server"
+# A private X server (scripts/xvfb.sh).
+start_xvfb || fail "no X server"
 display=$XVFB_DISPLAY
 
 env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY DISPLAY="$display" "$stage/usr/bin/veletlen" >"$work/app.log" 2>&1 &

@@ -4,7 +4,7 @@
 """End-to-end cases: the real program on a real X server, used through
 mouse and keyboard events and read back through the accessibility bus.
 
-    cases.py CASE --program build/app/veletlen --forms forms --out DIR --display N
+    cases.py CASE --program build/app/veletlen --forms forms --out DIR
 """
 
 import argparse
@@ -431,14 +431,13 @@ def main():
     parser.add_argument("--program", required=True)
     parser.add_argument("--forms", required=True)
     parser.add_argument("--out", required=True)
-    parser.add_argument("--display", type=int, default=100)
     args = parser.parse_args()
     args.program = os.path.abspath(args.program)
     try:
         if args.case in WITHOUT_DESKTOP:
             CASES[args.case](args)
         else:
-            with Session(args.program, args.forms, args.out, args.display) as session:
+            with Session(args.program, args.forms, args.out) as session:
                 CASES[args.case](session)
     except Failure as failure:
         print(f"FAIL {args.case}: {failure}", file=sys.stderr)

@@ -4,9 +4,12 @@
 """One private desktop per test case: an X server, a window manager, a
 session bus and the accessibility bus, with the program started on it.
 
-Everything started here is torn down when the session ends, also on a
-failure or an interrupt; nothing waits a fixed time, every wait polls for
-the state it needs and names that state when it does not come.
+Everything started here carries the session's mark in its environment,
+and so does whatever that starts in turn (the buses' daemons, a speech
+server): when the session ends, normally, on a failure, an interrupt or
+when this process is killed, its janitor ends every process that carries
+the mark. Nothing waits a fixed time; every wait polls for the state it
+needs and names that state when it does not come.
 """
 
 import ctypes
@@ -22,8 +25,9 @@ import tempfile
 import time
 import xml.etree.ElementTree as ElementTree
 
-DISPLAYS = range(100, 200)
-_PR_SET_PDEATHSIG = 1
+# The one X server starter of the scripts and tests.
+XVFB = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, os.pardir, "scripts", "xvfb.sh")
+MARK = "VELETLEN_E2E_SESSION"
 _PR_SET_CHILD_SUBREAPER = 36
 _libc = ctypes.CDLL(None, use_errno=True)
 
@@ -73,13 +77,44 @@ def wait_value(what, read, accept, timeout=10.0):
     return seen[0]
 
 
-def _die_with_parent():
-    # A killed test (SIGKILL from a timeout) must not leave its servers.
-    _libc.prctl(_PR_SET_PDEATHSIG, signal.SIGKILL)
-
-
 def _interrupted(signum, frame):
     raise KeyboardInterrupt(f"signal {signum}")
+
+
+def _marked(mark):
+    """The live processes whose environment holds the mark."""
+    me, pids = os.getpid(), []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit() or int(entry) == me:
+            continue
+        try:
+            with open(f"/proc/{entry}/environ", "rb") as environ:
+                # A process that has ended (a zombie) shows no environment.
+                if mark in environ.read().split(b"\0"):
+                    pids.append(int(entry))
+        except OSError:
+            continue
+    return pids
+
+
+def _end_marked(mark):
+    """SIGTERM to every process with the mark, SIGKILL to those left after
+    3 s; until none is left (one may start another meanwhile)."""
+    for signum, grace in ((signal.SIGTERM, 3.0), (signal.SIGKILL, 5.0)):
+        deadline, sent = time.monotonic() + grace, set()
+        while True:
+            pids = _marked(mark)
+            if not pids:
+                return
+            for pid in set(pids) - sent:
+                try:
+                    os.kill(pid, signum)
+                except ProcessLookupError:
+                    pass
+                sent.add(pid)
+            if time.monotonic() > deadline:
+                break
+            time.sleep(0.02)
 
 
 def read_form(path):
@@ -96,12 +131,12 @@ def read_form(path):
 class Session:
     SCREEN = "1024x768x24"  # the X server's screen; a subclass may want more
 
-    def __init__(self, program, forms_dir, out_dir, display):
+    def __init__(self, program, forms_dir, out_dir):
         self.program = os.path.abspath(program)
         self.forms = {"Form1": read_form(os.path.join(forms_dir, "TFORM1.ui")),
                       "Form2": read_form(os.path.join(forms_dir, "TFORM2.ui"))}
         self.out_dir = out_dir
-        self.first_display = display
+        self.mark = f"{MARK}={secrets.token_hex(16)}"
         self.processes = []  # (name, Popen), in start order
         self.tmp = None
         self.app = None
@@ -110,6 +145,8 @@ class Session:
     # -- life cycle ---------------------------------------------------------
 
     def __enter__(self):
+        # Daemons that leave their parent stay below us, so that a test's
+        # timeout, which ends our whole tree, ends them too.
         _libc.prctl(_PR_SET_CHILD_SUBREAPER, 1)
         for signum in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
             signal.signal(signum, _interrupted)
@@ -125,103 +162,52 @@ class Session:
     def __exit__(self, kind, value, traceback):
         if kind is not None and self.tmp:
             self._print_logs()
-        for name, process in reversed(self.processes):
-            self._stop(process)
-        self._stop_orphans()
-        if self.tmp:
-            shutil.rmtree(self.tmp, ignore_errors=True)
-            self.tmp = None
-        os.write(self._janitor_pipe, b"done\n")
+        # The janitor does the clean-up, as when we die.
         os.close(self._janitor_pipe)
         try:
             os.waitpid(self._janitor, 0)
         except ChildProcessError:
             pass
+        for _, process in self.processes:
+            process.poll()
+        self._reap()
+        self.tmp = None
         return False
 
     def _start_janitor(self):
-        """A process of its own that ends every process group we started if
-        we die without cleaning up (killed by SIGKILL)."""
+        """A process of its own that waits for the end of the session (our
+        end of its pipe closed: by __exit__, or by the kernel when we die),
+        then ends every process with the session's mark and removes the
+        session's files."""
         read_end, write_end = os.pipe()
+        mark, tmp = self.mark.encode(), self.tmp
         pid = os.fork()
         if pid == 0:
             try:
                 os.setsid()
+                for signum in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+                    signal.signal(signum, signal.SIG_IGN)
                 os.close(write_end)
-                lines = []
-                with os.fdopen(read_end, "rb") as pipe:
-                    for line in pipe:
-                        lines.append(line.strip())
-                if b"done" not in lines:
-                    for group in lines:
-                        try:
-                            os.killpg(int(group), signal.SIGKILL)
-                        except (OSError, ValueError):
-                            pass
-                    shutil.rmtree(self.tmp, ignore_errors=True)
+                while os.read(read_end, 64):
+                    pass
+                _end_marked(mark)
+                shutil.rmtree(tmp, ignore_errors=True)
             finally:
                 os._exit(0)
         os.close(read_end)
         self._janitor, self._janitor_pipe = pid, write_end
 
-    def _spawn(self, name, argv, env, **options):
+    def _spawn(self, name, argv, env, stdout=None, **options):
+        """Starts a process with the session's mark; its output (by default
+        its standard output too) goes to NAME.log."""
         log = open(os.path.join(self.tmp, name + ".log"), "wb")
-        process = subprocess.Popen(argv, env=env, cwd=self.tmp, stdin=subprocess.DEVNULL, stdout=log,
-                                   stderr=subprocess.STDOUT, start_new_session=True,
-                                   preexec_fn=_die_with_parent, **options)
+        key, token = self.mark.split("=", 1)
+        process = subprocess.Popen(argv, env=dict(env, **{key: token}), cwd=self.tmp, stdin=subprocess.DEVNULL,
+                                   stdout=log if stdout is None else stdout, stderr=log, start_new_session=True,
+                                   **options)
         log.close()
         self.processes.append((name, process))
-        os.write(self._janitor_pipe, f"{process.pid}\n".encode())
         return process
-
-    @staticmethod
-    def _stop(process):
-        if process.poll() is not None:
-            return
-        for signum, grace in ((signal.SIGTERM, 3.0), (signal.SIGKILL, 5.0)):
-            try:
-                os.killpg(process.pid, signum)
-            except ProcessLookupError:
-                pass
-            try:
-                process.wait(grace)
-                return
-            except subprocess.TimeoutExpired:
-                pass
-
-    def _stop_orphans(self):
-        # Daemons started by the buses end up as our children (we are their
-        # subreaper): end each of them, then reap them.
-        for signum in (signal.SIGTERM, signal.SIGKILL):
-            deadline = time.monotonic() + 3.0
-            children = self._children()
-            for pid in children:
-                try:
-                    os.kill(pid, signum)
-                except ProcessLookupError:
-                    pass
-            while children and time.monotonic() < deadline:
-                self._reap()
-                children = self._children()
-                if children:
-                    time.sleep(0.02)
-            if not children:
-                return
-
-    def _children(self):
-        me = str(os.getpid())
-        pids = []
-        for entry in os.listdir("/proc"):
-            if not entry.isdigit():
-                continue
-            try:
-                with open(f"/proc/{entry}/stat") as stat:
-                    fields = stat.read().rsplit(")", 1)[1].split()
-            except OSError:
-                continue
-            if fields[1] == me and fields[0] != "Z" and int(entry) != self._janitor:
-                pids.append(int(entry))
-        return pids
 
     @staticmethod
     def _reap():
@@ -258,25 +244,23 @@ class Session:
         return data.decode().strip() if data.endswith(b"\n") else ""
 
     def _start_x(self):
-        order = [n for n in DISPLAYS if n >= self.first_display] + [n for n in DISPLAYS if n < self.first_display]
-        for number in order:
-            if os.path.exists(f"/tmp/.X{number}-lock") or os.path.exists(f"/tmp/.X11-unix/X{number}"):
-                continue
-            display = f":{number}"
-            auth = os.path.join(self.tmp, "Xauthority")
-            subprocess.run(["xauth", "-q", "-f", auth, "add", display, ".", secrets.token_hex(16)],
-                           check=True, stderr=subprocess.DEVNULL)
-            ready, announce = os.pipe()
-            server = self._spawn("Xvfb", ["Xvfb", display, "-auth", auth, "-nolisten", "tcp", "-noreset",
-                                          "-screen", "0", self.SCREEN, "-displayfd", str(announce)],
-                                 {"PATH": os.environ["PATH"]}, pass_fds=[announce])
-            os.close(announce)
-            if self._read_line_from(ready, 15.0) == str(number):
-                return display, auth
-            # Another server took the number first: try the next one.
-            self._stop(server)
-            self.processes.pop()
-        raise Failure("no free X display from :100 to :199")
+        """The session's X server, from the scripts' starter, with a cookie:
+        the server takes every cookie in its file whatever display that
+        names, so the clients' entry is written once the display is known."""
+        cookie = secrets.token_hex(16)
+        server_auth, auth = os.path.join(self.tmp, "Xvfb.auth"), os.path.join(self.tmp, "Xauthority")
+        subprocess.run(["xauth", "-q", "-f", server_auth, "add", ":0", ".", cookie], check=True,
+                       stderr=subprocess.DEVNULL)
+        ready, announce = os.pipe()
+        self._spawn("Xvfb", ["bash", XVFB, "-auth", server_auth, "-noreset", "-screen", "0", self.SCREEN],
+                    {"PATH": os.environ["PATH"]}, stdout=announce)
+        os.close(announce)
+        number = self._read_line_from(ready, 15.0)
+        check(number.isdigit(), "within 15 s, never: the X server's display number")
+        display = f":{number}"
+        subprocess.run(["xauth", "-q", "-f", auth, "add", display, ".", cookie], check=True,
+                       stderr=subprocess.DEVNULL)
+        return display, auth
 
     def _start_desktop(self):
         display, auth = self._start_x()
@@ -284,7 +268,7 @@ class Session:
         os.mkdir(runtime, 0o700)
         env = {"PATH": os.environ["PATH"], "HOME": self.tmp, "XDG_RUNTIME_DIR": runtime,
                "XDG_CONFIG_HOME": os.path.join(self.tmp, "config"), "LANG": "C.UTF-8",
-               "DISPLAY": display, "XAUTHORITY": auth}
+               "DISPLAY": display, "XAUTHORITY": auth, MARK: self.mark.split("=", 1)[1]}
         self.display = display
         self.env = env
 

@@ -6,7 +6,7 @@ the case's own desktop with preferences of its own, and what it says is the
 "SPEECH OUTPUT" lines of its debug file, read once Orca has ended (it writes
 that file in large blocks).
 
-    speech.py CASE --program build/app/veletlen --forms forms --out DIR --display N
+    speech.py CASE --program build/app/veletlen --forms forms --out DIR
 
 Orca refuses to start while another Orca of the same user runs: CTest runs
 these cases one at a time, and a case waits for an Orca it did not start to end.
@@ -224,10 +224,9 @@ def main():
     parser.add_argument("--program", required=True)
     parser.add_argument("--forms", required=True)
     parser.add_argument("--out", required=True)
-    parser.add_argument("--display", type=int, default=150)
     args = parser.parse_args()
     try:
-        with Session(os.path.abspath(args.program), args.forms, args.out, args.display) as session:
+        with Session(os.path.abspath(args.program), args.forms, args.out) as session:
             CASES[args.case](session)
     except Failure as failure:
         print(f"FAIL {args.case}: {failure}", file=sys.stderr)

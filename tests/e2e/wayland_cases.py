@@ -6,7 +6,7 @@
 driven through the accessibility bus and keys, and weston's own scene graph
 (weston-debug) for where the windows are and which is on top.
 
-    wayland_cases.py CASE --program build/app/veletlen --forms forms --out DIR --display N
+    wayland_cases.py CASE --program build/app/veletlen --forms forms --out DIR
 """
 
 import argparse
@@ -411,7 +411,6 @@ def main():
     parser.add_argument("--program", required=True)
     parser.add_argument("--forms", required=True)
     parser.add_argument("--out", required=True)
-    parser.add_argument("--display", type=int, default=100)
     args = parser.parse_args()
     args.program = os.path.abspath(args.program)
     if args.case == "missing_plugin":
@@ -424,7 +423,7 @@ def main():
         return 0
     try:
         session = HeadlessSession if args.case == "no_seat" else WaylandSession
-        with session(os.path.abspath(args.program), args.forms, args.out, args.display) as session:
+        with session(os.path.abspath(args.program), args.forms, args.out) as session:
             CASES[args.case](session)
     except Failure as failure:
         print(f"FAIL wayland.{args.case}: {failure}", file=sys.stderr)

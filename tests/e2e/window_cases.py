@@ -5,7 +5,7 @@
 box are (WM_TRANSIENT_FOR), where the error box opens, that a long interval
 stays readable, and that a minimised dialog comes back; at 100 % and 200 %.
 
-    window_cases.py CASE --program build/app/veletlen --forms forms --out DIR --display N
+    window_cases.py CASE --program build/app/veletlen --forms forms --out DIR
 """
 
 import argparse
@@ -162,11 +162,10 @@ def main():
     parser.add_argument("--program", required=True)
     parser.add_argument("--forms", required=True)
     parser.add_argument("--out", required=True)
-    parser.add_argument("--display", type=int, default=100)
     args = parser.parse_args()
     session = BigScreen if args.case in SCALED else Session
     try:
-        with session(os.path.abspath(args.program), args.forms, args.out, args.display) as s:
+        with session(os.path.abspath(args.program), args.forms, args.out) as s:
             CASES[args.case](s)
     except Failure as failure:
         print(f"FAIL {args.case}: {failure}", file=sys.stderr)

@@ -2,7 +2,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #include "Application.h"
-#include "Frame.h"
 #include "ModalScript.h"
 #include "ProgramWindows.h"
 #include "Random.h"
@@ -12,10 +11,8 @@
 
 #include <QAccessible>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -23,65 +20,15 @@
 
 #include <limits>
 #include <memory>
+#include <utility>
+#include <vector>
 
-namespace {
-
-struct BoxSeen {
-    QString caption;
-    QString text;
-    Qt::TextFormat format = Qt::AutoText;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    int buttons = 0;
-};
-
-// Types the two bounds into the dialog and confirms with "Ok".
-ModalScript::Step Confirm(const QString& lower, const QString& upper)
-{
-    return [lower, upper](QWidget* modal) {
-        QCOMPARE(modal, Form2);
-        Form2->Edit1->setText(lower);
-        Form2->Edit2->setText(upper);
-        QTest::mouseClick(Form2->Button1, Qt::LeftButton);
-    };
-}
-
-ModalScript::Step ReadErrorBox(BoxSeen& seen)
-{
-    return [&seen](QWidget* modal) {
-        auto* box = qobject_cast<QMessageBox*>(modal);
-        QVERIFY(box);
-        seen = {box->windowTitle(), box->text(), box->textFormat(), box->icon(),
-                static_cast<int>(box->buttons().size())};
-        box->button(QMessageBox::Ok)->click();
-    };
-}
-
-QList<qint64> DrawnNumbers(const QString& line)
-{
-    static const QRegularExpression format(QStringLiteral("^A véletlenszámok: (  -?[0-9]+){5}$"));
-    if (!format.match(line).hasMatch())
-        return {};
-    QList<qint64> numbers;
-    for (const QString& part : line.mid(18).split(QStringLiteral("  "), Qt::SkipEmptyParts))
-        numbers << part.toLongLong();
-    return numbers;
-}
-
-} // namespace
-
-class FormsTest : public QObject {
+// The main window: its start, the draw, the interval change through the
+// dialog (valid, reversed, bad bounds) and the end of the program.
+class MainWindowTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<ProgramWindows> windows_;
-
-    int ChangeInterval(std::deque<ModalScript::Step> steps)
-    {
-        ModalScript script(std::move(steps));
-        const int left = script.Run([] { QTest::mouseClick(Form1->Button1, Qt::LeftButton); });
-        if (script.SawUnexpectedModal())
-            return -1;
-        return left;
-    }
 
     void ExpectDrawWithin(qint64 low, qint64 high)
     {
@@ -116,26 +63,8 @@ private slots:
         QCOMPARE(Form1->pos(), QPoint(200, 116));
         QCOMPARE(Form1->size(), QSize(651, 491));
         QCOMPARE(QApplication::focusWidget(), Form1->Button1);
-
-        QVERIFY(!Form2->isVisible());
-        QCOMPARE(Form2->windowTitle(), QStringLiteral("Intervallum beállítás"));
-        QCOMPARE(Form2->pos(), QPoint(303, 192));
-        QCOMPARE(Form2->size(), QSize(392, 300));
-        QVERIFY(Form2->Edit1->text().isEmpty());
-        QVERIFY(Form2->Edit2->text().isEmpty());
-        QCOMPARE(Form2->Label1->text(), QStringLiteral("Alsó határ:"));
-        QCOMPARE(Form2->Label2->text(), QStringLiteral("Felső határ:"));
-        // The boxes are named by their captions, for screen readers.
-        QCOMPARE(QAccessible::queryAccessibleInterface(Form2->Edit1)->text(QAccessible::Name),
-                 QStringLiteral("Alsó határ:"));
-        QCOMPARE(QAccessible::queryAccessibleInterface(Form2->Edit2)->text(QAccessible::Name),
-                 QStringLiteral("Felső határ:"));
         QCOMPARE(QAccessible::queryAccessibleInterface(Form1->Button2)->text(QAccessible::Name),
                  QStringLiteral("Véletlenszám generálás"));
-        QCOMPARE(Form2->Button1->text(), QStringLiteral("Ok"));
-        QCOMPARE(Form2->Button2->text(), QStringLiteral("Mégsem"));
-        QVERIFY(!Form2->Button1->isDefault() && !Form2->Button1->autoDefault());
-        QVERIFY(!Form2->Button2->isDefault() && !Form2->Button2->autoDefault());
     }
 
     void seedsFromTheClock()
@@ -193,6 +122,29 @@ private slots:
     {
         QVERIFY(Form1->Label2->textInteractionFlags() & Qt::TextSelectableByMouse);
         QVERIFY(!(Form1->Label2->focusPolicy() & Qt::TabFocus));
+    }
+
+    void mainWindowKeyboard()
+    {
+        QCOMPARE(QApplication::focusWidget(), Form1->Button1);
+        QTest::keyClick(Form1->Button1, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), Form1->Button2);
+        QTest::keyClick(Form1->Button2, Qt::Key_Return);
+        QCOMPARE(DrawnNumbers(Form1->Label2->text()).size(), 5);
+        QTest::keyClick(Form1->Button2, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), Form1->Button3);
+        QTest::keyClick(Form1->Button3, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), Form1->Button1);
+
+        // Space on the interval button opens the dialog.
+        QCOMPARE(ChangeInterval({[](QWidget*) { Form2->close(); }}), 0);
+        bool opened = false;
+        ModalScript script({[&](QWidget* modal) {
+            opened = modal == Form2;
+            Form2->close();
+        }});
+        QCOMPARE(script.Run([] { QTest::keyClick(Form1->Button1, Qt::Key_Space); }), 0);
+        QVERIFY(opened);
     }
 
     void typicalSession()
@@ -259,52 +211,6 @@ private slots:
         QVERIFY2(seen.size() > 15, "twenty full-range draws should hardly repeat");
     }
 
-    void cancelChangesNothingAndTextsPersist_data()
-    {
-        QTest::addColumn<int>("how");
-        QTest::newRow("Mégsem") << 0;
-        QTest::newRow("close box") << 1;
-        QTest::newRow("Space on Mégsem") << 2;
-    }
-
-    void cancelChangesNothingAndTextsPersist()
-    {
-        QFETCH(int, how);
-        int result = -1;
-        ModalScript script({[how](QWidget*) {
-            Form2->Edit1->setText(QStringLiteral("5"));
-            Form2->Edit2->setText(QStringLiteral("20"));
-            if (how == 0)
-                QTest::mouseClick(Form2->Button2, Qt::LeftButton);
-            else if (how == 1)
-                Form2->close();
-            else {
-                Form2->Button2->setFocus(Qt::TabFocusReason);
-                QTest::keyClick(Form2->Button2, Qt::Key_Space);
-            }
-        }});
-        QCOMPARE(script.Run([&] { result = Form2->exec(); }), 0);
-        QCOMPARE(result, int(ModalResultCancel));
-
-        QCOMPARE(ChangeInterval({[](QWidget*) {
-                     QCOMPARE(Form2->Edit1->text(), QStringLiteral("5"));
-                     QCOMPARE(Form2->Edit2->text(), QStringLiteral("20"));
-                     QTest::mouseClick(Form2->Button2, Qt::LeftButton);
-                 }}),
-                 0);
-        QCOMPARE(Form1->LowerBound, 1);
-        QCOMPARE(Form1->UpperBound, 10);
-        QCOMPARE(Form1->Label1->text(), QStringLiteral("Intervallum: 1..10"));
-    }
-
-    void okGivesModalResultOne()
-    {
-        int result = -1;
-        ModalScript script({[](QWidget*) { QTest::mouseClick(Form2->Button1, Qt::LeftButton); }});
-        QCOMPARE(script.Run([&] { result = Form2->exec(); }), 0);
-        QCOMPARE(result, int(ModalResultOk));
-    }
-
     void badBoundShowsErrorAndChangesNothing_data()
     {
         QTest::addColumn<QString>("lower");
@@ -334,6 +240,36 @@ private slots:
         QTest::newRow("too big") << "1"
                                  << "2147483648"
                                  << "'2147483648' is not a valid integer value.";
+        // Texts no one should type into a bound box, in either box: markup,
+        // control characters, other scripts, numbers just outside the range.
+        const std::vector<std::pair<const char*, QString>> hostile = {
+            {"bold markup", QStringLiteral("<b>x</b>")},
+            {"image markup", QStringLiteral("<img src=\"file:///x.png\">")},
+            {"entity", QStringLiteral("&lt;5&gt;")},
+            {"tab before digits", QStringLiteral("\t12")},
+            {"tab between digits", QStringLiteral("1\t2")},
+            {"control characters", QString::fromUtf8("\x01\x1b[31m5\x7f")},
+            {"NUL", QString::fromUtf16(u"1\u00002", 3)},
+            {"Cyrillic", QStringLiteral("пять")},
+            {"Arabic-Indic digits", QStringLiteral("\u0665\u0660")},
+            {"right-to-left marks", QStringLiteral("\u200F5\u200E\u202E12\u202C")},
+            {"Hebrew and Latin", QStringLiteral("שלום 5")},
+            {"CJK digit", QStringLiteral("五")},
+            {"fullwidth digits", QStringLiteral("\uFF15\uFF10")},
+            {"emoji", QStringLiteral("🎲5🙂")},
+            {"combining mark", QStringLiteral("5\u0301")},
+            {"just above INT32_MAX", QStringLiteral("2147483648")},
+            {"just below INT32_MIN", QStringLiteral("-2147483649")},
+            {"2^32", QStringLiteral("4294967296")},
+            {"nine hex digits", QStringLiteral("$100000000")},
+            {"33-bit hex", QStringLiteral("$1FFFFFFFF")},
+            {"twenty digits", QStringLiteral("99999999999999999999")},
+        };
+        for (const auto& [name, text] : hostile) {
+            const QString message = QStringLiteral("'") + text + QStringLiteral("' is not a valid integer value.");
+            QTest::addRow("%s, lower box", name) << text << QStringLiteral("7") << message;
+            QTest::addRow("%s, upper box", name) << QStringLiteral("3") << text << message;
+        }
     }
 
     void badBoundShowsErrorAndChangesNothing()
@@ -375,94 +311,6 @@ private slots:
         QCOMPARE(Form1->LowerBound, 5);
         QCOMPARE(Form1->UpperBound, 20);
         QCOMPARE(Form1->Label1->text(), QStringLiteral("Intervallum: 5..20"));
-    }
-
-    void dialogKeyboard()
-    {
-        QStringList focusOrder;
-        bool stayedOpen = false;
-        bool selectedOnTab = false;
-        ModalScript script({[&](QWidget*) {
-            QCOMPARE(QApplication::focusWidget(), Form2->Edit1);
-            QTest::keyClicks(Form2->Edit1, QStringLiteral("5"));
-            QTest::keyClick(Form2->Edit1, Qt::Key_Return);
-            QTest::keyClick(Form2->Edit1, Qt::Key_Enter);
-            QTest::keyClick(Form2->Edit1, Qt::Key_Escape);
-            stayedOpen = Form2->isVisible() && Form2->result() == ModalResultNone;
-            QWidget* at = Form2->Edit1;
-            for (int i = 0; i < 4; ++i) {
-                focusOrder << at->objectName();
-                QTest::keyClick(at, Qt::Key_Tab);
-                at = QApplication::focusWidget();
-                if (at == Form2->Edit2) {
-                    QTest::keyClicks(at, QStringLiteral("20"));
-                }
-            }
-            // Back to the first box by keyboard: its whole text is selected.
-            selectedOnTab = at == Form2->Edit1 && Form2->Edit1->selectedText() == QStringLiteral("5");
-            QTest::keyClick(at, Qt::Key_Tab);
-            QTest::keyClick(Form2->Edit2, Qt::Key_Tab);
-            QCOMPARE(QApplication::focusWidget(), Form2->Button1);
-            QTest::keyClick(Form2->Button1, Qt::Key_Return);
-        }});
-        QCOMPARE(script.Run([] { QTest::mouseClick(Form1->Button1, Qt::LeftButton); }), 0);
-        QVERIFY(stayedOpen);
-        QCOMPARE(focusOrder, QStringList({"Edit1", "Edit2", "Button1", "Button2"}));
-        QVERIFY(selectedOnTab);
-        QCOMPARE(Form1->Label1->text(), QStringLiteral("Intervallum: 5..20"));
-        QCOMPARE(Form1->UpperBound, 20);
-    }
-
-    void reopenedDialogStartsAtTheLowerBoundSelected()
-    {
-        QCOMPARE(ChangeInterval({Confirm(QStringLiteral("5"), QStringLiteral("20"))}), 0);
-        QCOMPARE(ChangeInterval({[](QWidget*) {
-                     QCOMPARE(QApplication::focusWidget(), Form2->Edit1);
-                     QCOMPARE(Form2->Edit1->selectedText(), QStringLiteral("5"));
-                     QTest::mouseClick(Form2->Button2, Qt::LeftButton);
-                 }}),
-                 0);
-    }
-
-    void mainWindowKeyboard()
-    {
-        QCOMPARE(QApplication::focusWidget(), Form1->Button1);
-        QTest::keyClick(Form1->Button1, Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), Form1->Button2);
-        QTest::keyClick(Form1->Button2, Qt::Key_Return);
-        QCOMPARE(DrawnNumbers(Form1->Label2->text()).size(), 5);
-        QTest::keyClick(Form1->Button2, Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), Form1->Button3);
-        QTest::keyClick(Form1->Button3, Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), Form1->Button1);
-
-        // Space on the interval button opens the dialog.
-        QCOMPARE(ChangeInterval({[](QWidget*) { Form2->close(); }}), 0);
-        bool opened = false;
-        ModalScript script({[&](QWidget* modal) {
-            opened = modal == Form2;
-            Form2->close();
-        }});
-        QCOMPARE(script.Run([] { QTest::keyClick(Form1->Button1, Qt::Key_Space); }), 0);
-        QVERIFY(opened);
-    }
-
-    void mainWindowTakesNoInputWhileDialogIsShown()
-    {
-        const QString before = Form1->Label2->text();
-        QCOMPARE(ChangeInterval({[&](QWidget*) {
-                     // Through the window system, as a real click comes.
-                     const QPoint at = Form1->Button2->mapTo(Form1, Form1->Button2->rect().center());
-                     QTest::mouseClick(Form1->windowHandle(), Qt::LeftButton, {}, at);
-                     QTest::keyClick(Form1->windowHandle(), Qt::Key_Space);
-                     Form2->close();
-                 }}),
-                 0);
-        QCOMPARE(Form1->Label2->text(), before);
-        // The same click does draw once the dialog is gone.
-        const QPoint at = Form1->Button2->mapTo(Form1, Form1->Button2->rect().center());
-        QTest::mouseClick(Form1->windowHandle(), Qt::LeftButton, {}, at);
-        QVERIFY(Form1->Label2->text() != before);
     }
 
     // A mended fault: the fixed layout hid the interval just set under the
@@ -511,83 +359,6 @@ private slots:
         QCOMPARE(Form1->Button1->pos(), QPoint(296, 48));
     }
 
-    void dialogIsOwnedByTheMainWindowNotItsChild()
-    {
-        QWindow* owner = nullptr;
-        QPoint at;
-        QWidget* parent = Form1;
-        QCOMPARE(ChangeInterval({[&](QWidget*) {
-                     owner = Form2->windowHandle()->transientParent();
-                     at = Form2->pos();
-                     parent = Form2->parentWidget();
-                     Form2->close();
-                 }}),
-                 0);
-        QCOMPARE(owner, Form1->windowHandle());
-        QCOMPARE(at, QPoint(303, 192));
-        QCOMPARE(parent, nullptr);
-        // With the dialog itself the active window, the owner of a new
-        // window is the main window.
-        QCOMPARE(ChangeInterval({[&](QWidget*) {
-                     QTRY_COMPARE(QApplication::activeWindow(), Form2);
-                     owner = nullptr;
-                     if (QWidget* found = OwnerWindow(Form2))
-                         owner = found->windowHandle();
-                     Form2->close();
-                 }}),
-                 0);
-        QCOMPARE(owner, Form1->windowHandle());
-    }
-
-    void errorBoxIsOwnedByAndCentredOnTheMainWindow()
-    {
-        QWidget* parent = nullptr;
-        QWindow* owner = nullptr;
-        QPoint centre;
-        QCOMPARE(ChangeInterval({Confirm(QStringLiteral("x"), QStringLiteral("1")),
-                                 [&](QWidget* modal) {
-            parent = modal->parentWidget();
-            owner = modal->windowHandle()->transientParent();
-            centre = modal->geometry().center();
-            modal->close();
-                                 }}),
-                 0);
-        QCOMPARE(parent, Form1);
-        QCOMPARE(owner, Form1->windowHandle());
-        const QPoint expected = Form1->geometry().center();
-        QVERIFY2((centre - expected).manhattanLength() <= 2,
-                 qPrintable(QStringLiteral("box centred at %1,%2, window at %3,%4")
-                                .arg(centre.x())
-                                .arg(centre.y())
-                                .arg(expected.x())
-                                .arg(expected.y())));
-    }
-
-    void minimisedDialogNeverStrandsTheProgram()
-    {
-        // Closed while minimised, as a task bar closes it: it opens in sight.
-        QCOMPARE(ChangeInterval({[](QWidget*) {
-                     Form2->setWindowState(Qt::WindowMinimized);
-                     Form2->close();
-                 }}),
-                 0);
-        bool minimised = true;
-        bool cameBack = false;
-        QCOMPARE(ChangeInterval({[&](QWidget*) {
-                     minimised = Form2->windowState() & Qt::WindowMinimized;
-                     // Minimised, then the main window activated (clicked,
-                     // chosen on a task bar, Alt+Tab): the dialog comes back.
-                     Form2->setWindowState(Qt::WindowMinimized);
-                     QEvent activate(QEvent::WindowActivate);
-                     QCoreApplication::sendEvent(Form1, &activate);
-                     cameBack = QTest::qWaitFor([] { return !(Form2->windowState() & Qt::WindowMinimized); });
-                     Form2->close();
-                 }}),
-                 0);
-        QVERIFY(!minimised);
-        QVERIFY(cameBack);
-    }
-
     void closingTheMainWindowEndsTheLoop_data()
     {
         QTest::addColumn<bool>("byKilep");
@@ -622,8 +393,8 @@ int main(int argc, char** argv)
 {
     TApplication application(argc, argv);
     TApplication::setQuitOnLastWindowClosed(false);
-    FormsTest test;
+    MainWindowTest test;
     return QTest::qExec(&test, argc, argv);
 }
 
-#include "forms_test.moc"
+#include "main_window_test.moc"

@@ -1,0 +1,231 @@
+// SPDX-FileCopyrightText: The Véletlen developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "Application.h"
+#include "Frame.h"
+#include "ModalScript.h"
+#include "ProgramWindows.h"
+#include "Unit1.h"
+#include "Unit2.h"
+
+#include <QAccessible>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QWindow>
+
+#include <memory>
+
+// The interval dialog: its start, modal results, keyboard, modality, whose
+// window it is.
+class DialogTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ProgramWindows> windows_;
+
+private slots:
+    void init()
+    {
+        windows_ = std::make_unique<ProgramWindows>();
+        Form1->show();
+        QVERIFY(QTest::qWaitForWindowActive(Form1));
+    }
+
+    void cleanup() { windows_.reset(); }
+
+    void startState()
+    {
+        QVERIFY(!Form2->isVisible());
+        QCOMPARE(Form2->windowTitle(), QStringLiteral("Intervallum beállítás"));
+        QCOMPARE(Form2->pos(), QPoint(303, 192));
+        QCOMPARE(Form2->size(), QSize(392, 300));
+        QVERIFY(Form2->Edit1->text().isEmpty());
+        QVERIFY(Form2->Edit2->text().isEmpty());
+        QCOMPARE(Form2->Label1->text(), QStringLiteral("Alsó határ:"));
+        QCOMPARE(Form2->Label2->text(), QStringLiteral("Felső határ:"));
+        // The boxes are named by their captions, for screen readers.
+        QCOMPARE(QAccessible::queryAccessibleInterface(Form2->Edit1)->text(QAccessible::Name),
+                 QStringLiteral("Alsó határ:"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(Form2->Edit2)->text(QAccessible::Name),
+                 QStringLiteral("Felső határ:"));
+        QCOMPARE(Form2->Button1->text(), QStringLiteral("Ok"));
+        QCOMPARE(Form2->Button2->text(), QStringLiteral("Mégsem"));
+        QVERIFY(!Form2->Button1->isDefault() && !Form2->Button1->autoDefault());
+        QVERIFY(!Form2->Button2->isDefault() && !Form2->Button2->autoDefault());
+    }
+
+    void cancelChangesNothingAndTextsPersist_data()
+    {
+        QTest::addColumn<int>("how");
+        QTest::newRow("Mégsem") << 0;
+        QTest::newRow("close box") << 1;
+        QTest::newRow("Space on Mégsem") << 2;
+    }
+
+    void cancelChangesNothingAndTextsPersist()
+    {
+        QFETCH(int, how);
+        int result = -1;
+        ModalScript script({[how](QWidget*) {
+            Form2->Edit1->setText(QStringLiteral("5"));
+            Form2->Edit2->setText(QStringLiteral("20"));
+            if (how == 0)
+                QTest::mouseClick(Form2->Button2, Qt::LeftButton);
+            else if (how == 1)
+                Form2->close();
+            else {
+                Form2->Button2->setFocus(Qt::TabFocusReason);
+                QTest::keyClick(Form2->Button2, Qt::Key_Space);
+            }
+        }});
+        QCOMPARE(script.Run([&] { result = Form2->exec(); }), 0);
+        QCOMPARE(result, int(ModalResultCancel));
+
+        QCOMPARE(ChangeInterval({[](QWidget*) {
+                     QCOMPARE(Form2->Edit1->text(), QStringLiteral("5"));
+                     QCOMPARE(Form2->Edit2->text(), QStringLiteral("20"));
+                     QTest::mouseClick(Form2->Button2, Qt::LeftButton);
+                 }}),
+                 0);
+        QCOMPARE(Form1->LowerBound, 1);
+        QCOMPARE(Form1->UpperBound, 10);
+        QCOMPARE(Form1->Label1->text(), QStringLiteral("Intervallum: 1..10"));
+    }
+
+    void okGivesModalResultOne()
+    {
+        int result = -1;
+        ModalScript script({[](QWidget*) { QTest::mouseClick(Form2->Button1, Qt::LeftButton); }});
+        QCOMPARE(script.Run([&] { result = Form2->exec(); }), 0);
+        QCOMPARE(result, int(ModalResultOk));
+    }
+
+    void dialogKeyboard()
+    {
+        QStringList focusOrder;
+        bool stayedOpen = false;
+        bool selectedOnTab = false;
+        ModalScript script({[&](QWidget*) {
+            QCOMPARE(QApplication::focusWidget(), Form2->Edit1);
+            QTest::keyClicks(Form2->Edit1, QStringLiteral("5"));
+            QTest::keyClick(Form2->Edit1, Qt::Key_Return);
+            QTest::keyClick(Form2->Edit1, Qt::Key_Enter);
+            QTest::keyClick(Form2->Edit1, Qt::Key_Escape);
+            stayedOpen = Form2->isVisible() && Form2->result() == ModalResultNone;
+            QWidget* at = Form2->Edit1;
+            for (int i = 0; i < 4; ++i) {
+                focusOrder << at->objectName();
+                QTest::keyClick(at, Qt::Key_Tab);
+                at = QApplication::focusWidget();
+                if (at == Form2->Edit2) {
+                    QTest::keyClicks(at, QStringLiteral("20"));
+                }
+            }
+            // Back to the first box by keyboard: its whole text is selected.
+            selectedOnTab = at == Form2->Edit1 && Form2->Edit1->selectedText() == QStringLiteral("5");
+            QTest::keyClick(at, Qt::Key_Tab);
+            QTest::keyClick(Form2->Edit2, Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), Form2->Button1);
+            QTest::keyClick(Form2->Button1, Qt::Key_Return);
+        }});
+        QCOMPARE(script.Run([] { QTest::mouseClick(Form1->Button1, Qt::LeftButton); }), 0);
+        QVERIFY(stayedOpen);
+        QCOMPARE(focusOrder, QStringList({"Edit1", "Edit2", "Button1", "Button2"}));
+        QVERIFY(selectedOnTab);
+        QCOMPARE(Form1->Label1->text(), QStringLiteral("Intervallum: 5..20"));
+        QCOMPARE(Form1->UpperBound, 20);
+    }
+
+    void reopenedDialogStartsAtTheLowerBoundSelected()
+    {
+        QCOMPARE(ChangeInterval({Confirm(QStringLiteral("5"), QStringLiteral("20"))}), 0);
+        QCOMPARE(ChangeInterval({[](QWidget*) {
+                     QCOMPARE(QApplication::focusWidget(), Form2->Edit1);
+                     QCOMPARE(Form2->Edit1->selectedText(), QStringLiteral("5"));
+                     QTest::mouseClick(Form2->Button2, Qt::LeftButton);
+                 }}),
+                 0);
+    }
+
+    void mainWindowTakesNoInputWhileDialogIsShown()
+    {
+        const QString before = Form1->Label2->text();
+        QCOMPARE(ChangeInterval({[&](QWidget*) {
+                     // Through the window system, as a real click comes.
+                     const QPoint at = Form1->Button2->mapTo(Form1, Form1->Button2->rect().center());
+                     QTest::mouseClick(Form1->windowHandle(), Qt::LeftButton, {}, at);
+                     QTest::keyClick(Form1->windowHandle(), Qt::Key_Space);
+                     Form2->close();
+                 }}),
+                 0);
+        QCOMPARE(Form1->Label2->text(), before);
+        // The same click does draw once the dialog is gone.
+        const QPoint at = Form1->Button2->mapTo(Form1, Form1->Button2->rect().center());
+        QTest::mouseClick(Form1->windowHandle(), Qt::LeftButton, {}, at);
+        QVERIFY(Form1->Label2->text() != before);
+    }
+
+    void dialogIsOwnedByTheMainWindowNotItsChild()
+    {
+        QWindow* owner = nullptr;
+        QPoint at;
+        QWidget* parent = Form1;
+        QCOMPARE(ChangeInterval({[&](QWidget*) {
+                     owner = Form2->windowHandle()->transientParent();
+                     at = Form2->pos();
+                     parent = Form2->parentWidget();
+                     Form2->close();
+                 }}),
+                 0);
+        QCOMPARE(owner, Form1->windowHandle());
+        QCOMPARE(at, QPoint(303, 192));
+        QCOMPARE(parent, nullptr);
+        // With the dialog itself the active window, the owner of a new
+        // window is the main window.
+        QCOMPARE(ChangeInterval({[&](QWidget*) {
+                     QTRY_COMPARE(QApplication::activeWindow(), Form2);
+                     owner = nullptr;
+                     if (QWidget* found = OwnerWindow(Form2))
+                         owner = found->windowHandle();
+                     Form2->close();
+                 }}),
+                 0);
+        QCOMPARE(owner, Form1->windowHandle());
+    }
+
+    void minimisedDialogNeverStrandsTheProgram()
+    {
+        // Closed while minimised, as a task bar closes it: it opens in sight.
+        QCOMPARE(ChangeInterval({[](QWidget*) {
+                     Form2->setWindowState(Qt::WindowMinimized);
+                     Form2->close();
+                 }}),
+                 0);
+        bool minimised = true;
+        bool cameBack = false;
+        QCOMPARE(ChangeInterval({[&](QWidget*) {
+                     minimised = Form2->windowState() & Qt::WindowMinimized;
+                     // Minimised, then the main window activated (clicked,
+                     // chosen on a task bar, Alt+Tab): the dialog comes back.
+                     Form2->setWindowState(Qt::WindowMinimized);
+                     QEvent activate(QEvent::WindowActivate);
+                     QCoreApplication::sendEvent(Form1, &activate);
+                     cameBack = QTest::qWaitFor([] { return !(Form2->windowState() & Qt::WindowMinimized); });
+                     Form2->close();
+                 }}),
+                 0);
+        QVERIFY(!minimised);
+        QVERIFY(cameBack);
+    }
+};
+
+int main(int argc, char** argv)
+{
+    TApplication application(argc, argv);
+    TApplication::setQuitOnLastWindowClosed(false);
+    DialogTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "dialog_test.moc"
