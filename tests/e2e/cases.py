@@ -7,14 +7,13 @@ mouse and keyboard events and read back through the accessibility bus.
     cases.py CASE --program build/app/veletlen --forms forms --out DIR
 """
 
-import argparse
 import os
 import re
 import subprocess
 import sys
 import tempfile
 
-from harness import Failure, Session, check, expect_equal, wait_for, wait_value
+from harness import check, expect_equal, run_case, wait_for, wait_value
 
 MAIN = "Form1"
 DIALOG = "Intervallum beállítás"
@@ -425,29 +424,6 @@ CASES = {name[len("case_"):]: case for name, case in globals().items() if name.s
 WITHOUT_DESKTOP = {"no_display"}
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("case", choices=sorted(CASES))
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--forms", required=True)
-    parser.add_argument("--out", required=True)
-    args = parser.parse_args()
-    args.program = os.path.abspath(args.program)
-    try:
-        if args.case in WITHOUT_DESKTOP:
-            CASES[args.case](args)
-        else:
-            with Session(args.program, args.forms, args.out) as session:
-                CASES[args.case](session)
-    except Failure as failure:
-        print(f"FAIL {args.case}: {failure}", file=sys.stderr)
-        return 1
-    except KeyboardInterrupt as interrupt:
-        print(f"INTERRUPTED {args.case}: {interrupt}", file=sys.stderr)
-        return 130
-    print(f"ok {args.case}")
-    return 0
-
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_case(CASES, without_desktop=WITHOUT_DESKTOP))

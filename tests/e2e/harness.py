@@ -12,6 +12,7 @@ the mark. Nothing waits a fixed time; every wait polls for the state it
 needs and names that state when it does not come.
 """
 
+import argparse
 import ctypes
 import os
 import re
@@ -421,3 +422,35 @@ class Session:
     def focused(self, accessible):
         accessible.clear_cache()
         return accessible.getState().contains(self.pyatspi.STATE_FOCUSED)
+
+
+def run_case(cases, session_for=lambda case: Session, without_desktop=(), prefix=""):
+    """The command line every case script shares:
+
+        SCRIPT CASE --program build/app/veletlen --forms forms --out DIR
+
+    runs one case, in a new session of the kind session_for(CASE) names, or
+    with the parsed arguments alone for a case in without_desktop, and
+    returns the exit status: 0 passed, 1 failed, 130 interrupted."""
+    parser = argparse.ArgumentParser()
+    parser.add_argument("case", choices=sorted(cases))
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--forms", required=True)
+    parser.add_argument("--out", required=True)
+    args = parser.parse_args()
+    args.program = os.path.abspath(args.program)
+    name = prefix + args.case
+    try:
+        if args.case in without_desktop:
+            cases[args.case](args)
+        else:
+            with session_for(args.case)(args.program, args.forms, args.out) as session:
+                cases[args.case](session)
+    except Failure as failure:
+        print(f"FAIL {name}: {failure}", file=sys.stderr)
+        return 1
+    except KeyboardInterrupt as interrupt:
+        print(f"INTERRUPTED {name}: {interrupt}", file=sys.stderr)
+        return 130
+    print(f"ok {name}")
+    return 0

@@ -12,7 +12,6 @@ Orca refuses to start while another Orca of the same user runs: CTest runs
 these cases one at a time, and a case waits for an Orca it did not start to end.
 """
 
-import argparse
 import os
 import re
 import shutil
@@ -23,7 +22,7 @@ import time
 import traceback
 
 from cases import App, CAPTION, DIALOG
-from harness import Failure, Session, check, wait_for
+from harness import check, run_case, wait_for
 
 # SPEECH OUTPUT: 'text' then, unquoted, the voice it was said in.
 SPOKEN = re.compile(r"SPEECH OUTPUT: '(.*?)' ?(?: voice=\S+)?(\{.*\}|None)?$")
@@ -218,25 +217,6 @@ def wait_value_main_active(s, app):
 CASES = {name[len("case_"):]: case for name, case in globals().items() if name.startswith("case_")}
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("case", choices=sorted(CASES))
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--forms", required=True)
-    parser.add_argument("--out", required=True)
-    args = parser.parse_args()
-    try:
-        with Session(os.path.abspath(args.program), args.forms, args.out) as session:
-            CASES[args.case](session)
-    except Failure as failure:
-        print(f"FAIL {args.case}: {failure}", file=sys.stderr)
-        return 1
-    except KeyboardInterrupt as interrupt:
-        print(f"INTERRUPTED {args.case}: {interrupt}", file=sys.stderr)
-        return 130
-    print(f"ok {args.case}")
-    return 0
-
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_case(CASES))

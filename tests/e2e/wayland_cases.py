@@ -9,7 +9,6 @@ driven through the accessibility bus and keys, and weston's own scene graph
     wayland_cases.py CASE --program build/app/veletlen --forms forms --out DIR
 """
 
-import argparse
 import os
 import re
 import shutil
@@ -17,7 +16,7 @@ import subprocess
 import sys
 import tempfile
 
-from harness import Failure, Session, check, expect_equal, wait_for, wait_value
+from harness import Session, check, expect_equal, run_case, wait_for, wait_value
 
 MAIN = "Form1"
 DIALOG = "Intervallum beállítás"
@@ -405,35 +404,7 @@ def case_missing_plugin(args):
 CASES = {name[len("case_"):]: case for name, case in globals().items() if name.startswith("case_")}
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("case", choices=sorted(CASES))
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--forms", required=True)
-    parser.add_argument("--out", required=True)
-    args = parser.parse_args()
-    args.program = os.path.abspath(args.program)
-    if args.case == "missing_plugin":
-        try:
-            case_missing_plugin(args)
-        except Failure as failure:
-            print(f"FAIL wayland.{args.case}: {failure}", file=sys.stderr)
-            return 1
-        print(f"ok wayland.{args.case}")
-        return 0
-    try:
-        session = HeadlessSession if args.case == "no_seat" else WaylandSession
-        with session(os.path.abspath(args.program), args.forms, args.out) as session:
-            CASES[args.case](session)
-    except Failure as failure:
-        print(f"FAIL wayland.{args.case}: {failure}", file=sys.stderr)
-        return 1
-    except KeyboardInterrupt as interrupt:
-        print(f"INTERRUPTED wayland.{args.case}: {interrupt}", file=sys.stderr)
-        return 130
-    print(f"ok wayland.{args.case}")
-    return 0
-
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_case(CASES, lambda case: HeadlessSession if case == "no_seat" else WaylandSession,
+                      without_desktop={"missing_plugin"}, prefix="wayland."))

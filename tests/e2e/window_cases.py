@@ -8,12 +8,10 @@ stays readable, and that a minimised dialog comes back; at 100 % and 200 %.
     window_cases.py CASE --program build/app/veletlen --forms forms --out DIR
 """
 
-import argparse
-import os
 import re
 import sys
 
-from harness import Failure, Session, check, expect_equal, wait_for, wait_value
+from harness import Session, check, expect_equal, run_case, wait_for, wait_value
 from cases import CAPTION, DIALOG, frame_origin
 
 LONG = ("-2147483648", "2147483647")
@@ -156,26 +154,6 @@ CASES = {name[len("case_"):]: case for name, case in globals().items() if name.s
 CASES.update(SCALED)
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("case", choices=sorted(CASES))
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--forms", required=True)
-    parser.add_argument("--out", required=True)
-    args = parser.parse_args()
-    session = BigScreen if args.case in SCALED else Session
-    try:
-        with session(os.path.abspath(args.program), args.forms, args.out) as s:
-            CASES[args.case](s)
-    except Failure as failure:
-        print(f"FAIL {args.case}: {failure}", file=sys.stderr)
-        return 1
-    except KeyboardInterrupt as interrupt:
-        print(f"INTERRUPTED {args.case}: {interrupt}", file=sys.stderr)
-        return 130
-    print(f"ok {args.case}")
-    return 0
-
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_case(CASES, lambda case: BigScreen if case in SCALED else Session))
