@@ -109,14 +109,25 @@ icon_key=$(sed -n 's/^Icon=//p' "$entry")
 start_xvfb || fail "no X server"
 display=$XVFB_DISPLAY
 
-env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY DISPLAY="$display" "$stage/usr/bin/veletlen" >"$work/app.log" 2>&1 &
-app=$!
-pids=("$app" "${pids[@]}")
-window=$(DISPLAY="$display" timeout 20 xdotool search --sync --onlyvisible --name '^Form1$' | head -n1) \
-    || { cat "$work/app.log"; fail "no visible window \"Form1\" within 20 s"; }
-kill -0 "$app" 2>/dev/null || { cat "$work/app.log"; fail "the installed program ended"; }
-owner=$(DISPLAY="$display" xdotool getwindowpid "$window")
-[ "$owner" = "$app" ] || fail "\"Form1\" belongs to process $owner, not to the started $app"
+# start_program PROGRAM LOG: starts PROGRAM on that server until its window
+# "Form1" shows; sets app (its process) and window (the window's id).
+start_program() {
+    env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY DISPLAY="$display" "$1" >"$2" 2>&1 &
+    app=$!
+    pids=("$app" "${pids[@]}")
+    window=$(DISPLAY="$display" timeout 20 xdotool search --sync --onlyvisible --name '^Form1$' | head -n1) \
+        || { cat "$2"; fail "$1 shows no window \"Form1\" within 20 s"; }
+    kill -0 "$app" 2>/dev/null || { cat "$2"; fail "$1 ended"; }
+    local owner
+    owner=$(DISPLAY="$display" xdotool getwindowpid "$window")
+    [ "$owner" = "$app" ] || fail "\"Form1\" belongs to process $owner, not to $1 ($app)"
+}
+stop_program() {
+    kill "$app" 2>/dev/null && wait "$app" 2>/dev/null || true
+    pids=()
+}
+
+start_program "$stage/usr/bin/veletlen" "$work/app.log"
 # The desktop entry finds the window by its class; the icon comes from the
 # program's own resources.
 DISPLAY="$display" xprop -id "$window" WM_CLASS | grep -q '"veletlen"' \
@@ -125,8 +136,7 @@ DISPLAY="$display" xprop -id "$window" _NET_WM_ICON | grep -q 'Icon (16 x 16)' \
     || fail "the window has no 16x16 icon"
 echo "package: the installed program shows \"Form1\" (window $window, process $app) on $display"
 
-kill "$app" 2>/dev/null && wait "$app" 2>/dev/null || true
-pids=()
+stop_program
 
 # The packages on the machine itself, the way a user installs them, and away
 # again. A veletlen already installed here is the developer's: left alone.
@@ -145,9 +155,13 @@ chmod 755 "$work"
 # Every path the packages hold, and whether it is there before.
 { dpkg-deb --fsys-tarfile "$work/veletlen.deb" | tar -t; dpkg-deb --fsys-tarfile "$work/veletlen-dbgsym.deb" | tar -t; } \
     | sed 's|^\./|/|; s|/$||' | grep -v '^$' | sort -u >"$work/paths"
-while read -r path; do
-    if [ -e "$path" ]; then echo "$path"; fi
-done <"$work/paths" >"$work/before"
+# Those of the packages' paths that are on the machine now.
+present_paths() {
+    while read -r path; do
+        if [ -e "$path" ]; then echo "$path"; fi
+    done <"$work/paths"
+}
+present_paths >"$work/before"
 removed=false
 uninstall() {
     $removed || apt_get purge veletlen veletlen-dbgsym >"$work/purge.log" 2>&1 || cat "$work/purge.log" >&2
@@ -158,15 +172,8 @@ apt_get install --no-install-recommends "$work/veletlen.deb" "$work/veletlen-dbg
     || { cat "$work/install.log"; fail "apt-get install of the packages failed"; }
 echo "package: installed $(dpkg-query -W -f='${Package} ${Version}, ' veletlen veletlen-dbgsym)from the two files"
 
-env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY DISPLAY="$display" /usr/bin/veletlen >"$work/installed.log" 2>&1 &
-app=$!
-pids=("$app")
-window=$(DISPLAY="$display" timeout 20 xdotool search --sync --onlyvisible --name '^Form1$' | head -n1) \
-    || { cat "$work/installed.log"; fail "the installed program shows no \"Form1\" within 20 s"; }
-owner=$(DISPLAY="$display" xdotool getwindowpid "$window")
-[ "$owner" = "$app" ] || fail "\"Form1\" belongs to process $owner, not to /usr/bin/veletlen ($app)"
-kill "$app" && wait "$app" 2>/dev/null || true
-pids=()
+start_program /usr/bin/veletlen "$work/installed.log"
+stop_program
 echo "package: /usr/bin/veletlen shows \"Form1\" on $display"
 
 # The debug symbols: gdb finds a handler by name, with its file and line.
@@ -179,9 +186,7 @@ uninstall
 dpkg-query -W -f='${Status}' veletlen 2>/dev/null | grep -q 'not-installed\|^$' \
     || [ -z "$(dpkg-query -W -f='${Status}' veletlen 2>/dev/null)" ] \
     || fail "veletlen is still known to dpkg after the purge: $(dpkg-query -W -f='${Status}' veletlen)"
-while read -r path; do
-    if [ -e "$path" ]; then echo "$path"; fi
-done <"$work/paths" >"$work/after"
+present_paths >"$work/after"
 if ! diff -u "$work/before" "$work/after"; then
     fail "after the removal these paths are left behind (+) or gone (-)"
 fi
