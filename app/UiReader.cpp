@@ -339,9 +339,13 @@ void Reader::ReadWidget(QWidget* parent, int depth)
 {
     if (depth > kMaxWidgetDepth)
         Fail(QStringLiteral("widgets nested deeper than %1").arg(kMaxWidgetDepth));
-    CheckAttributes({"class", "name"});
+    // native="true": Designer's mark of a plain QWidget, as opposed to the
+    // stand-in it draws for a layout; without layouts there is nothing to tell apart.
+    CheckAttributes({"class", "name", "native"});
     const QString className = RequiredAttribute("class");
     const QString name = RequiredAttribute("name");
+    if (xml_.attributes().hasAttribute(QLatin1StringView("native")) && Attribute("native") != QLatin1StringView("true"))
+        Fail(QStringLiteral("native %1, not \"true\"").arg(Quoted(Attribute("native"))));
     if (controls_.contains(name))
         Fail(QStringLiteral("a second widget named %1").arg(name));
 
@@ -474,6 +478,7 @@ QVariant Reader::ReadValue(const QMetaProperty* property)
 
 QRect Reader::ReadRect()
 {
+    const QString rect = open_.back();
     std::array<std::optional<int>, 4> parts; // x, y, width, height
     while (NextChild()) {
         const QStringView element = xml_.name();
@@ -493,12 +498,13 @@ QRect Reader::ReadRect()
     }
     for (const std::optional<int>& part : parts)
         if (!part)
-            Fail(QStringLiteral("a rectangle needs <x>, <y>, <width> and <height>"));
+            Fail(xml_.lineNumber(), rect, QStringLiteral("a rectangle needs <x>, <y>, <width> and <height>"));
     return {*parts[0], *parts[1], *parts[2], *parts[3]};
 }
 
 QSize Reader::ReadSize()
 {
+    const QString size = open_.back();
     std::optional<int> width;
     std::optional<int> height;
     while (NextChild()) {
@@ -513,7 +519,7 @@ QSize Reader::ReadSize()
         Close();
     }
     if (!width || !height)
-        Fail(QStringLiteral("a size needs <width> and <height>"));
+        Fail(xml_.lineNumber(), size, QStringLiteral("a size needs <width> and <height>"));
     return {*width, *height};
 }
 
