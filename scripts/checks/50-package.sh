@@ -74,7 +74,7 @@ for file in "$deb" "${ddebs[0]}"; do
         fail "lintian found errors or warnings in $(basename "$file")"
     fi
     if [ -s "$work/lintian.log" ]; then
-        echo "package: lintian --pedantic $(basename "$file"): no error or warning; other tags (see the README):"
+        echo "package: lintian --pedantic $(basename "$file"): no error or warning; other tags (see docs/packaging.md):"
         sed 's/^/    /' "$work/lintian.log"
     else
         echo "package: lintian --pedantic --display-info $(basename "$file"): no tags"
