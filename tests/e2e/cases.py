@@ -13,7 +13,7 @@ import subprocess
 import sys
 import tempfile
 
-from harness import check, expect_equal, run_case, wait_for, wait_value
+from harness import Failure, check, expect_equal, run_case, wait_for, wait_value
 
 MAIN = "Form1"
 DIALOG = "Intervallum beállítás"
@@ -399,6 +399,25 @@ def case_exit_by_close_box(s):
     app = App(s)
     close_box(s, app.main)
     expect_equal("exit code after the close box", s.wait_exit("the close box"), 0)
+
+
+# How a shell starts the program with standard streams closed.
+CLOSED_STREAMS = ["2>&-", "0<&- 1>&- 2>&-"]
+
+
+def case_closed_streams(s):
+    """Without XDG_RUNTIME_DIR (as after su) Qt warns on standard error while
+    it starts; with that stream closed the warning must not go into the X
+    connection: the window maps and Kilép ends the program with 0."""
+    env = {key: value for key, value in s.env.items() if key != "XDG_RUNTIME_DIR"}
+    for number, closing in enumerate(CLOSED_STREAMS):
+        s.app = s._spawn(f"veletlen-{number}", ["bash", "-c", f'exec "$0" {closing}', s.program], env)
+        try:
+            main = s.window(MAIN)
+        except Failure as failure:
+            raise Failure(f"started with {closing}: {failure}") from None
+        s.click(main, "Form1", "Button3")
+        expect_equal(f"exit code after Kilép, started with {closing}", s.wait_exit("Kilép"), 0)
 
 
 def check_no_display(result, cwd, only_line=True):
