@@ -21,7 +21,7 @@ CAPTION = "Veletlen"
 START_INTERVAL = "Intervallum: 1..10"
 DESIGN_RESULT = "A véletlenszámok:"
 RESULT = re.compile(r"^A véletlenszámok: (  -?[0-9]+){5}$")
-NO_DISPLAY = re.compile(r"^veletlen: .*grafikus megjelenítő.*$")
+NO_DISPLAY = re.compile(r"^veletlen: grafikus megjelenítő szükséges, de nincs megadva .*\.$")
 
 
 class App:
@@ -388,12 +388,6 @@ def case_exit_by_kilep(s):
     s.click(app.main, "Form1", "Button3")
     expect_equal("exit code after Kilép", s.wait_exit("Kilép"), 0)
 
-    # An X server that will not let it in is no display either.
-    env = dict(s.env, XAUTHORITY=os.path.join(s.tmp, "no-such-Xauthority"))
-    result = subprocess.run([s.program], env=env, cwd=s.tmp, capture_output=True, encoding="utf-8",
-                            errors="replace", timeout=20)
-    check_no_display(result, s.tmp, only_line=False)
-
 
 def case_exit_by_close_box(s):
     app = App(s)
@@ -420,14 +414,43 @@ def case_closed_streams(s):
         expect_equal(f"exit code after Kilép, started with {closing}", s.wait_exit("Kilép"), 0)
 
 
-def check_no_display(result, cwd, only_line=True):
-    # Refused by the server, the X library has its own say before ours.
-    lines = result.stderr.splitlines() if only_line else result.stderr.splitlines()[-1:]
-    check(len(lines) == 1 and NO_DISPLAY.match(lines[0]) and not result.stdout
+def check_startup_line(result, cwd, expected, lines=1, what="no display"):
+    """One line of the program's, the last, like `expected`; before it at most
+    lines - 1 of Qt's or the X library's own (any number when lines is None);
+    nothing on standard output, a non-zero code, no core file."""
+    err = result.stderr.splitlines()
+    check(err and expected.match(err[-1]) and (lines is None or len(err) <= lines) and not result.stdout
           and result.stderr.count("veletlen:") == 1,
-          f"expected one line about the missing display, got stdout {result.stdout!r} stderr {result.stderr!r}")
-    check(result.returncode > 0, f"exit status {result.returncode}, expected a non-zero exit code")
-    check(not [f for f in os.listdir(cwd) if f.startswith("core")], "a core file was left")
+          f"{what}: expected a last line like {expected.pattern!r} ({lines or 'any number of'} lines at most), "
+          f"got stdout {result.stdout!r} stderr {result.stderr!r}")
+    check(result.returncode > 0, f"{what}: exit status {result.returncode}, expected a non-zero exit code")
+    check(not [f for f in os.listdir(cwd) if f.startswith("core")], f"{what}: a core file was left")
+
+
+def check_no_display(result, cwd):
+    check_startup_line(result, cwd, NO_DISPLAY)
+
+
+def case_startup_messages(s):
+    """A platform that will not start is named with its cause, never as "no
+    display" while a display is named and works."""
+    rows = [
+        # what is set, what was wrong, the program's line, lines in all
+        ({"QT_QPA_PLATFORM": "wayland"}, "Wayland asked for, no compositor, X working",
+         r"^veletlen: a Wayland-kompozitor \(wayland-0; a WAYLAND_DISPLAY nincs beállítva\) nem érhető el\.$", 2),
+        ({"QT_QPA_PLATFORM": "bogus"}, "no such platform plugin",
+         r"^veletlen: a QT_QPA_PLATFORM-ban kért „bogus” platformbővítmény nem létezik "
+         r"\(elérhetők: .*\bxcb\b.*\)\.$", 1),
+        ({"QT_QPA_PLATFORM": "xcb", "DISPLAY": ""}, "X asked for, no DISPLAY",
+         r"^veletlen: nincs megadva X-kiszolgáló \(a DISPLAY nincs beállítva\)\.$", 1),
+        # The X library has its own say first.
+        ({"XAUTHORITY": os.path.join(s.tmp, "no-such-Xauthority")}, "an X server that will not let it in",
+         rf"^veletlen: az X-kiszolgáló \(DISPLAY={re.escape(s.display)}\) nem érhető el\.$", None),
+    ]
+    for extra, what, expected, lines in rows:
+        result = subprocess.run([s.program], env=dict(s.env, **extra), cwd=s.tmp, capture_output=True,
+                                encoding="utf-8", errors="replace", timeout=20)
+        check_startup_line(result, s.tmp, re.compile(expected), lines, what)
 
 
 def case_no_display(args):

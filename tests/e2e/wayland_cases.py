@@ -25,7 +25,8 @@ START_INTERVAL = "Intervallum: 1..10"
 RESULT = re.compile(r"^A véletlenszámok: (  -?[0-9]+){5}$")
 SOCKET = "veletlen-wayland"
 MISSING_PLUGIN = re.compile(r"^veletlen: .*Wayland.*qt6-wayland.*DISPLAY.*$")
-NO_DISPLAY = re.compile(r"^veletlen: .*grafikus megjelenítő.*$")
+WAYLAND_UNREACHABLE = re.compile(
+    r"^veletlen: a Wayland-kompozitor \(WAYLAND_DISPLAY=no-such-compositor\) nem érhető el\.$")
 VIEW = re.compile(r"View \d+ \(role xdg_toplevel, PID (\d+), surface ID (\d+), top-level window '([^']*)'.*\n"
                   r"\s+position: \((-?\d+), (-?\d+)\) -> \((-?\d+), (-?\d+)\)")
 SET_PARENT = re.compile(r"xdg_toplevel@(\d+)\.set_parent\(xdg_toplevel@(\d+)\)")
@@ -389,7 +390,8 @@ def case_missing_plugin(args):
         os.mkdir(runtime, 0o700)
         # With the plugin there but no compositor, Qt's plugin says its own
         # line first ("Failed to create wl_display"), then ours.
-        for program_path, expected, lines in ((program, MISSING_PLUGIN, 1), (args.program, NO_DISPLAY, 2)):
+        for program_path, expected, lines in ((program, MISSING_PLUGIN, 1),
+                                              (args.program, WAYLAND_UNREACHABLE, 2)):
             env = {"PATH": os.environ["PATH"], "HOME": work, "XDG_RUNTIME_DIR": runtime,
                    "WAYLAND_DISPLAY": "no-such-compositor"}
             result = subprocess.run([program_path], env=env, cwd=work, capture_output=True, encoding="utf-8",
