@@ -7,12 +7,14 @@
 #include "Keyboard.h"
 #include "LabelFit.h"
 #include "ModalResult.h"
+#include "SingleLine.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMetaMethod>
 #include <QUiLoader>
 
@@ -119,6 +121,9 @@ FormHandler LoadForm(QWidget* form, QIODevice& description)
     for (QAbstractButton* button : buttons)
         BindButton(form, button);
     ApplyKeyboardRules(form);
+    const auto edits = form->findChildren<QLineEdit*>();
+    for (QLineEdit* edit : edits)
+        KeepFirstLine(edit);
 
     // Labels fit their text; the stored size is only the design-time one.
     const auto labels = form->findChildren<QLabel*>();

@@ -319,6 +319,26 @@ def case_bounds(s):
         check_not_clipped(s, app, app.main, app.label1, f"{label}")
 
 
+def case_paste(s):
+    """A line copied from a terminal ends in a line break: pasted (Ctrl+V),
+    or put in by a middle click from the selection, a bound box keeps its
+    first line, and "Ok" takes it."""
+    app = App(s)
+    app.open_dialog()
+    wait_for("Form2.Edit1 focused", lambda: s.focused(app.edit1))
+    subprocess.run(["xclip", "-selection", "clipboard"], input="42\n", env=s.env, check=True, encoding="utf-8")
+    s.key("ctrl+v")
+    app.wait_text("Form2.Edit1 after pasting 42 and a line break", app.edit1, "42")
+    subprocess.run(["xclip", "-selection", "primary"], input="50\n60\n", env=s.env, check=True, encoding="utf-8")
+    x, y = s.centre(app.dialog, "Form2", "Edit2")
+    s.x("xdotool", "mousemove", str(x), str(y), "click", "2", must=True)
+    app.wait_text("Form2.Edit2 after a middle click with two lines selected", app.edit2, "50")
+    app.press_dialog("Button1")
+    app.wait_text("interval label", app.label1, "Intervallum: 42..50")
+    check(not s.find_windows(CAPTION), "an error box came up")
+    check_within(app.draw(), 42, 50)
+
+
 def case_keyboard(s):
     app = App(s)
     button = lambda name: s.control(app.main, "Form1", name)
