@@ -7,6 +7,7 @@
 #include "Keyboard.h"
 #include "LabelFit.h"
 #include "ModalResult.h"
+#include "Placement.h"
 #include "SingleLine.h"
 #include "UiReader.h"
 
@@ -76,6 +77,8 @@ FormHandler LoadForm(QWidget* form, QIODevice& description)
     const QVariant top = form->property("Top");
     if (left.isValid() && top.isValid())
         form->move(left.toInt(), top.toInt());
+    // ...where that lies on the screen, else the nearest place that does.
+    PlaceOnScreenWhenShown(form);
 
     const auto buttons = form->findChildren<QAbstractButton*>();
     for (QAbstractButton* button : buttons)
