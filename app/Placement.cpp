@@ -15,6 +15,9 @@
 
 namespace {
 
+constexpr const char* kFittedFrom = "veletlenFittedFrom";
+constexpr const char* kFittedTo = "veletlenFittedTo";
+
 QMargins KnownFrame(const QWidget* window)
 {
     const QRect inner = window->geometry();
@@ -141,11 +144,18 @@ void PlaceOnScreen(QWidget* window)
     const QScreen* screen = ProgramScreen(window);
     if (!window->isWindow() || !screen)
         return;
-    // pos() is where the frame's corner is, or is to be.
-    const QRect frame(window->pos(), window->size().grownBy(Frame(window)));
-    const QPoint place = FitInto(frame, screen->availableGeometry());
-    if (place != frame.topLeft())
+    // pos() is where the frame's corner is, or is to be. A window still
+    // where it was last fitted to goes from the place it had before that
+    // (its designed one, or where the user left it): back on a screen with
+    // room for it, it is there again.
+    QPoint from = window->pos();
+    if (window->property(kFittedTo).toPoint() == from && window->property(kFittedFrom).isValid())
+        from = window->property(kFittedFrom).toPoint();
+    const QPoint place = FitInto(QRect(from, window->size().grownBy(Frame(window))), screen->availableGeometry());
+    if (place != window->pos())
         MoveFrame(window, place);
+    window->setProperty(kFittedFrom, from);
+    window->setProperty(kFittedTo, place);
     if (KnownFrame(window).isNull()
         && !window->findChild<QObject*>(QLatin1StringView(FitOnceFramed::kName), Qt::FindDirectChildrenOnly))
         new FitOnceFramed(window);

@@ -24,8 +24,9 @@ QScreen* ProgramScreen(const QWidget* window);
 QSize RoomOnScreen(const QWidget* window);
 
 // Moves a top-level window the least distance that puts its frame wholly on
-// the program's screen. Before the window manager has framed it, its frame
-// is taken to be the main window's; once framed, it is fitted again.
+// the program's screen, from where it is or, not moved since it was last
+// fitted, from where it was before. Before the window manager has framed it,
+// its frame is taken to be the main window's; once framed, it is fitted again.
 void PlaceOnScreen(QWidget* window);
 
 // Puts the corner of a top-level window's frame at `corner`, whether the

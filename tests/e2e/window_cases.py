@@ -288,6 +288,11 @@ def case_two_monitors(s):
     dialog = open_dialog_by_keys(s)
     wait_placed(s, dialog, "the dialog", (303, 192), right)
     error_box_on(s, right, "error-box-two-monitors.png")
+    # Back on the first monitor, where the dialog's designed place fits.
+    s.x("xdotool", "windowmove", str(main), "100", "100", must=True)
+    wait_value("the main window on the left monitor", lambda: frame_rect(s, main), lambda f: inside(f, left))
+    dialog = open_dialog_by_keys(s)
+    wait_placed(s, dialog, "the dialog", (303, 192), left)
 
 
 def case_minimised_dialog(s):
