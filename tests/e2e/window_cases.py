@@ -256,7 +256,8 @@ def small_screen(s, name):
         line = label.name
         extents = label.queryComponent().getExtents(s.pyatspi.DESKTOP_COORDS)
         (x, y, w, h), _ = s.geometry(main)
-        text, inner = (extents.x, extents.y, extents.x + extents.width, extents.y + extents.height), (x, y, x + w, y + h)
+        text = (extents.x, extents.y, extents.x + extents.width, extents.y + extents.height)
+        inner = (x, y, x + w, y + h)
         print(f"{s.SCREEN}: {line!r} at {text}, the window's inside at {inner}")
         check(inside(text, inner) and inside(text, area),
               f"the result line {text} runs past the window {inner} or the screen {area}")
