@@ -211,7 +211,9 @@ void Reader::ReadEmpty()
 
 void Reader::CheckAttributes(Names allowed) const
 {
-    for (const QXmlStreamAttribute& attribute : xml_.attributes()) {
+    // Const: a loop over a mutable copy would detach it, copying every attribute.
+    const QXmlStreamAttributes attributes = xml_.attributes();
+    for (const QXmlStreamAttribute& attribute : attributes) {
         bool known = false;
         for (const char* name : allowed)
             known = known || attribute.qualifiedName() == QLatin1StringView(name);
