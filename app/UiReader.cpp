@@ -3,6 +3,7 @@
 
 #include "UiReader.h"
 
+#include <QByteArray>
 #include <QCursor>
 #include <QFont>
 #include <QHash>
@@ -71,6 +72,7 @@ struct Buddy {
 class Reader {
 public:
     Reader(QWidget* root, QIODevice& device, const QString& name) : root_(root), xml_(&device), name_(name) {}
+    Reader(QWidget* root, const QByteArray& bytes, const QString& name) : root_(root), xml_(bytes), name_(name) {}
 
     void Read();
 
@@ -653,6 +655,11 @@ void Reader::ReadTabStops()
 } // namespace
 
 void ReadForm(QWidget* root, QIODevice& description, const QString& name)
+{
+    Reader(root, description, name).Read();
+}
+
+void ReadForm(QWidget* root, const QByteArray& description, const QString& name)
 {
     Reader(root, description, name).Read();
 }
