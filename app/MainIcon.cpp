@@ -8,6 +8,7 @@
 #include <QResource>
 #include <QString>
 
+#include <array>
 #include <cstdint>
 
 // The sizes are kept as ready pixels beside the PNGs: decoding the PNGs made
@@ -15,7 +16,7 @@
 // libraries behind them) and inflate them, a good part of start-up.
 QIcon MainIcon()
 {
-    static constexpr int kSizes[] = {VELETLEN_WINDOW_ICON_SIZES};
+    static constexpr std::array kSizes{VELETLEN_WINDOW_ICON_SIZES};
     QIcon icon;
     for (const int size : kSizes) {
         const QResource resource(QStringLiteral(":/mainicon-pixels/") + QString::number(size));
