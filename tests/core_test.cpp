@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cctype>
+#include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <limits>
@@ -155,9 +156,11 @@ TEST(SeedGenerator, SystemClockIsUtcTimeOfDay)
     setenv("TZ", "Asia/Kolkata", 1);
     tzset();
     for (int attempt = 0; attempt < 3; ++attempt) {
-        const std::time_t before = std::time(nullptr);
+        // The same clock as the seed's: time() reads a coarser one, which
+        // can still show the previous second.
+        const std::time_t before = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
         const UtcTimeOfDay now = CurrentUtcTimeOfDay();
-        const std::time_t after = std::time(nullptr);
+        const std::time_t after = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
         if (before != after)
             continue;
         std::tm utc{};
