@@ -131,6 +131,7 @@ def read_form(path):
 
 class Session:
     SCREEN = "1024x768x24"  # the X server's screen; a subclass may want more
+    WINDOW_MANAGER = ("openbox", "--sm-disable")  # or another, with its arguments
 
     def __init__(self, program, forms_dir, out_dir):
         self.program = os.path.abspath(program)
@@ -287,7 +288,7 @@ class Session:
         check(address, "within 10 s, never: the session bus's address")
         env["DBUS_SESSION_BUS_ADDRESS"] = address
 
-        self._spawn("openbox", ["openbox", "--sm-disable"], env)
+        self._spawn(self.WINDOW_MANAGER[0], list(self.WINDOW_MANAGER), env)
         wait_for("the window manager running", lambda: "window id" in self.xprop_root("_NET_SUPPORTING_WM_CHECK"))
         self._spawn("at-spi-bus-launcher", ["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], env)
         wait_for("the accessibility bus announced on the X server",
