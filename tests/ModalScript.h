@@ -4,18 +4,22 @@
 #pragma once
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QPointer>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 
 #include <deque>
 #include <functional>
+#include <vector>
 
 // Plays one step on each modal window that comes up while `trigger` runs
 // (a modal window blocks the caller in its own loop, so the steps run from a
-// timer). Returns how many steps were left unplayed; a modal window that no
-// step is left for is closed, so a test never hangs.
+// timer). Returns how many steps were left unplayed, or -1 once a step has
+// failed. A modal window that no step is left for is closed, and so is every
+// modal window still up once a step has failed (a failed QCOMPARE returns
+// from the step, not from the test): a test never hangs, it ends with the
+// failure's own message.
 class ModalScript {
 public:
     using Step = std::function<void(QWidget* modal)>;
@@ -27,13 +31,18 @@ public:
     {
         QTimer timer;
         timer.setInterval(2);
-        QElapsedTimer clock;
-        clock.start();
         QObject::connect(&timer, &QTimer::timeout, [&] {
             QWidget* modal = QApplication::activeModalWidget();
+            if (failed_) {
+                CloseSeen();
+                if (modal && modal->isVisible())
+                    modal->close();
+                return;
+            }
             if (!modal || !modal->isVisible() || modal == last_)
                 return;
             last_ = modal;
+            seen_.emplace_back(modal);
             if (steps_.empty()) {
                 unexpected_ = true;
                 modal->close();
@@ -42,17 +51,33 @@ public:
             Step step = std::move(steps_.front());
             steps_.pop_front();
             step(modal);
+            if (QTest::currentTestFailed()) {
+                failed_ = true;
+                CloseSeen();
+            }
         });
         timer.start();
         trigger();
         timer.stop();
-        return static_cast<int>(steps_.size());
+        return failed_ ? -1 : static_cast<int>(steps_.size());
     }
 
     bool SawUnexpectedModal() const { return unexpected_; }
 
 private:
+    // The windows steps were played on, the last first: a window opened from
+    // another's loop closes before it.
+    void CloseSeen()
+    {
+        for (auto it = seen_.rbegin(); it != seen_.rend(); ++it) {
+            if (*it && (*it)->isVisible())
+                (*it)->close();
+        }
+    }
+
     std::deque<Step> steps_;
     QPointer<QWidget> last_;
+    std::vector<QPointer<QWidget>> seen_;
     bool unexpected_ = false;
+    bool failed_ = false;
 };

@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <utility>
@@ -70,11 +71,25 @@ private slots:
 
     void seedsFromTheClock()
     {
-        GeneratorState = 0;
+        // Seeds read just before and just after the window is made: its own
+        // seed lies between them. The state it starts from is one no seed can
+        // be, so a window that does not seed leaves it out of that range.
+        SeedGenerator();
+        const std::uint32_t before = GeneratorState;
+        GeneratorState = std::numeric_limits<std::uint32_t>::max();
         TForm1 another;
-        // Milliseconds since midnight: below 86400000, and not left at zero
-        // unless the clock read exactly midnight.
-        QVERIFY(GeneratorState < 86400000u);
+        const std::uint32_t seeded = GeneratorState;
+        SeedGenerator();
+        const std::uint32_t after = GeneratorState;
+        // Midnight UTC may fall in between.
+        constexpr std::uint32_t kMillisecondsPerDay = 86400000;
+        const bool between =
+            seeded < kMillisecondsPerDay
+            && (before <= after ? before <= seeded && seeded <= after : before <= seeded || seeded <= after);
+        QVERIFY2(
+            between,
+            qPrintable(
+                QStringLiteral("seeded %1, clock read %2 before and %3 after").arg(seeded).arg(before).arg(after)));
     }
 
     void drawShowsFiveNumbersOfTheInterval()
