@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <cstddef>
 #include <deque>
 #include <functional>
 #include <vector>
@@ -69,9 +70,9 @@ private:
     // another's loop closes before it.
     void CloseSeen()
     {
-        for (auto it = seen_.rbegin(); it != seen_.rend(); ++it) {
-            if (*it && (*it)->isVisible())
-                (*it)->close();
+        for (std::size_t i = seen_.size(); i-- > 0;) {
+            if (seen_[i] && seen_[i]->isVisible())
+                seen_[i]->close();
         }
     }
 

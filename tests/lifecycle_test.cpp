@@ -78,6 +78,14 @@ private slots:
         QVERIFY(!Form1->isVisible());
     }
 
+    void runReturnsTheLoopsCode()
+    {
+        Form1->hide();
+        QTimer::singleShot(0, [] { QCoreApplication::exit(3); });
+        QCOMPARE(static_cast<TApplication*>(qApp)->Run(), 3);
+        QVERIFY(Form1->isVisible());
+    }
+
     void signalEndsTheProgramFromAnyLoop_data()
     {
         QTest::addColumn<int>("signal");
