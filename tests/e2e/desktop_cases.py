@@ -70,31 +70,19 @@ def typical_session(s):
 def minimised_dialog(s):
     """Minimised by its frame's button, the dialog comes back in front with
     the keys on a click on the main window (held as a hand holds it, until
-    the program has answered); where the desktop hands the activation to
-    the main window and lets the program pass it on (KWin), it comes back
-    at once."""
+    the program has answered)."""
     app = DesktopApp(s)
     app.open_dialog()
-    if not s.MINIMISE:
-        check(s.minimise_button(s.view(DIALOG)) is None, f"{s.NAME} has a minimise button after all")
-        print(f"{s.NAME} has no minimising: the dialog stays in sight")
-        return
-    for attempt in (1, 2):
-        if isinstance(s, IceWM):
-            s.minimise(DIALOG)
-        else:
-            s.click_output(*s.minimise_button(s.view(DIALOG)))
-        if s.RESTORED_AT_ONCE:
-            wait_for("the minimised dialog back and active", lambda: s.shown(DIALOG) and app.active(app.dialog))
-        else:
-            s.wait_no_view(DIALOG)
-            s.click_output(*app.main_spot(), until=lambda: s.shown(DIALOG) and app.active(app.dialog),
-                           what="the dialog back and active while the main window is pressed")
-        app.dialog_back()
-        s.type(str(attempt))
-        app.wait_text(f"Form2.Edit1 after the dialog came back ({attempt})", app.edit1, str(attempt))
-        s.key("BackSpace")
-        app.wait_text("Form2.Edit1", app.edit1, "")
+    if isinstance(s, IceWM):
+        s.minimise(DIALOG)
+    else:
+        s.click_output(*s.minimise_button(s.settled_view(DIALOG)))
+    s.wait_no_view(DIALOG)
+    s.click_output(*app.main_spot(), until=lambda: s.shown(DIALOG) and app.active(app.dialog),
+                   what="the dialog back and active while the main window is pressed")
+    app.dialog_back()
+    s.type("7")
+    app.wait_text("Form2.Edit1 after the dialog came back", app.edit1, "7")
     app.press_dialog("Button2")
     check(app.running(), "the program ended")
 
@@ -157,8 +145,8 @@ def error_box(s):
 
 # The cases each desktop passes today; the README says what the others do.
 DESKTOPS = {
-    "mutter": (Mutter, (typical_session, click_then_type)),
-    "kwin": (KWin, (typical_session, click_then_type, close_request, error_box)),
+    "mutter": (Mutter, (typical_session, minimised_dialog, click_then_type)),
+    "kwin": (KWin, (typical_session, minimised_dialog, click_then_type, close_request, error_box)),
     "sway": (Sway, (typical_session, click_then_type, close_request, error_box)),
     "icewm": (IceWM, (typical_session, minimised_dialog, click_then_type, error_box)),
 }

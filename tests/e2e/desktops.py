@@ -32,10 +32,6 @@ class Desktop:
     window's frame on the desktop's output."""
 
     NAME = ""
-    MINIMISE = True  # whether the desktop minimises windows at all
-    # Whether it gives the activation to the main window when the dialog is
-    # minimised and lets the program hand it back, so the dialog returns.
-    RESTORED_AT_ONCE = False
 
     def windows(self):
         """The program's windows: title -> (box, shown)."""
@@ -46,6 +42,19 @@ class Desktop:
             found = self.windows().get(title)
             return found[0] if found and found[1] else None
         return wait_for(f"{self.NAME} showing a window titled {title!r}", probe, timeout)
+
+    def settled_view(self, title):
+        """Where a window is once the desktop has stopped moving it: a
+        compositor may place a new window again after it has shown it."""
+        seen = [None]
+        def probe():
+            box, before = self.view(title), seen[0]
+            seen[0] = box
+            if box != before:
+                time.sleep(0.2)
+                return None
+            return box
+        return wait_for(f"{self.NAME} keeping {title!r} in one place", probe)
 
     def shown(self, title):
         found = self.windows().get(title)
@@ -183,7 +192,7 @@ class Mutter(NestedDesktop):
         return box[2] - 63, box[1] + 15  # the frame Qt draws
 
     def close_request(self, title):
-        x0, y0, x1, _ = self.view(title)
+        x0, y0, x1, _ = self.settled_view(title)
         self.click_output(x1 - 17, y0 + 15)  # the close box Qt draws
 
     def activate(self, title):
@@ -268,7 +277,6 @@ class Sway(NestedDesktop):
 
     NAME = "sway"
     OUTPUT_TITLE = "wlroots - X11-1"
-    MINIMISE = False
 
     def _start_compositor(self):
         user = pwd.getpwnam("nobody")
