@@ -50,6 +50,17 @@ class DesktopApp(WaylandApp):
         wait_for("the dialog active again", lambda: self.active(self.dialog))
 
 
+def handed_back(app, window):
+    """A probe: true once the main window has had the activation and
+    `window` has it back (what a press on the main window waits for)."""
+    had = []
+    def probe():
+        if app.active(app.main):
+            had.append(True)
+        return bool(had) and app.active(window)
+    return probe
+
+
 def typical_session(s):
     app = DesktopApp(s)
     expect_equal("interval label", app.text(app.label1), START_INTERVAL)
@@ -108,13 +119,14 @@ def close_request(s):
     request ends the program as its close box does."""
     app = DesktopApp(s)
     app.open_dialog()
-    s.close_request(MAIN)
+    s.close_request(MAIN, until=handed_back(app, app.dialog))
     app.dialog_back()
     check(app.running(), f"the program ended ({s.app.poll()}) on a close request while the dialog was up")
     check(s.shown(MAIN), "the main window went away")
     s.type("3")
     app.wait_text("Form2.Edit1 after the refused close request", app.edit1, "3")
     app.press_dialog("Button2")
+    wait_for("the main window active again", lambda: app.active(app.main))
     s.close_request(MAIN)
     expect_equal("exit code after the close request", s.wait_exit("the close request"), 0)
 
@@ -133,7 +145,7 @@ def error_box(s):
                  ["'abc' is not a valid integer value."])
     wait_for("the error box active", lambda: app.active(box))
     s.screenshot(None, f"{s.NAME}-error-box.png")
-    s.close_request(MAIN)
+    s.close_request(MAIN, until=handed_back(app, box))
     s.view(CAPTION)
     wait_for("the error box active after the close request", lambda: app.active(box))
     check(app.running(), "the program ended on a close request while the error box was up")
@@ -145,10 +157,10 @@ def error_box(s):
 
 # The cases each desktop passes today; the README says what the others do.
 DESKTOPS = {
-    "mutter": (Mutter, (typical_session, minimised_dialog, click_then_type)),
+    "mutter": (Mutter, (typical_session, minimised_dialog, click_then_type, close_request, error_box)),
     "kwin": (KWin, (typical_session, minimised_dialog, click_then_type, close_request, error_box)),
     "sway": (Sway, (typical_session, click_then_type, close_request, error_box)),
-    "icewm": (IceWM, (typical_session, minimised_dialog, click_then_type, error_box)),
+    "icewm": (IceWM, (typical_session, minimised_dialog, click_then_type, close_request, error_box)),
 }
 
 

@@ -85,7 +85,9 @@ class Desktop:
     def minimise_button(self, box):
         raise NotImplementedError
 
-    def close_request(self, title):
+    def close_request(self, title, until=None):
+        """The desktop's close request for a window; where that is a click
+        the program answers on the press (Wayland), held until `until`."""
         raise NotImplementedError
 
     def activate(self, title):
@@ -191,9 +193,9 @@ class Mutter(NestedDesktop):
     def minimise_button(self, box):
         return box[2] - 63, box[1] + 15  # the frame Qt draws
 
-    def close_request(self, title):
+    def close_request(self, title, until=None):
         x0, y0, x1, _ = self.settled_view(title)
-        self.click_output(x1 - 17, y0 + 15)  # the close box Qt draws
+        self.click_output(x1 - 17, y0 + 15, until, "the close box pressed")  # the close box Qt draws
 
     def activate(self, title):
         return False  # no task bar, no switcher without GNOME Shell
@@ -260,7 +262,7 @@ class KWin(NestedDesktop):
         self.script("for (const w of workspace.clientList()) if (w.caption == %s) %s; print(TAG, 'done');"
                     % (json.dumps(title), action))
 
-    def close_request(self, title):
+    def close_request(self, title, until=None):
         self.for_window(title, "w.closeWindow()")
 
     def activate(self, title):
@@ -320,7 +322,7 @@ class Sway(NestedDesktop):
     def minimise_button(self, box):
         return None
 
-    def close_request(self, title):
+    def close_request(self, title, until=None):
         self.swaymsg(f'[title="^{re.escape(title)}$"]', "kill")
 
     def activate(self, title):
@@ -352,9 +354,10 @@ class IceWM(Desktop, Session):
     def minimise(self, title):
         self.x("xdotool", "windowminimize", str(self.window(title)), must=True)
 
-    def close_request(self, title):
+    def close_request(self, title, until=None):
         (x, y, w, _), (left, right, top, _) = self.geometry(self.window(title))
-        self.click_output(x + w + right - top // 2 - 2, y - top // 2)  # icewm's close box
+        # icewm's close box; X11 sends the request on the release, at once.
+        self.click_output(x + w + right - top // 2 - 2, y - top // 2)
 
     def activate(self, title):
         # What a task bar does: ask the window manager to activate it.
