@@ -94,6 +94,20 @@ def minimised_dialog(s):
     app.dialog_back()
     s.type("7")
     app.wait_text("Form2.Edit1 after the dialog came back", app.edit1, "7")
+    if isinstance(s, IceWM):
+        # Its task bar: the entry of the focused main window minimises it at
+        # the first click, and the next brings it back with the dialog.
+        s.minimise(DIALOG)
+        s.wait_no_view(DIALOG)
+        for _ in range(2):
+            s.activate(MAIN)
+            if wait_for("the main window hidden or the dialog back",
+                        lambda: not s.shown(MAIN) or (s.shown(DIALOG) and app.active(app.dialog))) and s.shown(DIALOG):
+                break
+        app.dialog_back()
+        s.type("8")
+        # Its text selected again as the box takes the focus back.
+        app.wait_text("Form2.Edit1 after the task bar", app.edit1, "8")
     app.press_dialog("Button2")
     check(app.running(), "the program ended")
 

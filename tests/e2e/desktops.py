@@ -360,9 +360,14 @@ class IceWM(Desktop, Session):
         self.click_output(x + w + right - top // 2 - 2, y - top // 2)
 
     def activate(self, title):
-        # What a task bar does: ask the window manager to activate it.
-        wids = self.x("xdotool", "search", "--name", f"^{re.escape(title)}$").split()
-        self.x("xdotool", "windowactivate", wids[0], must=True)
+        """A click on the main window's entry of icewm's task bar: the first
+        entry, as the main window is the program's first window."""
+        check(title == "Form1", "only the main window's entry is known")
+        pane = re.search(r"^\s+0x[0-9a-f]+ \"TaskPane\": \(\)\s+(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+)",
+                         self.x("xwininfo", "-root", "-tree"), re.M)
+        check(pane, "icewm's task bar is not shown")
+        _, height, x, y = (int(v) for v in pane.groups())
+        self.click_output(x + 40, y + height // 2)
         return True
 
     def screenshot(self, wid, name):
