@@ -154,6 +154,9 @@ bool Reader::NextChild()
     for (;;) {
         switch (xml_.readNext()) {
         case QXmlStreamReader::StartElement: {
+            if (!xml_.namespaceUri().isEmpty())
+                Fail(QStringLiteral("the element %1 of the XML namespace %2")
+                         .arg(xml_.qualifiedName(), xml_.namespaceUri()));
             Element element{xml_.name().toString(), {}, {}};
             const QXmlStreamAttributes attributes = xml_.attributes();
             if (!attributes.isEmpty()) {
@@ -284,7 +287,7 @@ void Reader::Read()
             FailToken();
     }
     open_.push_back({xml_.name().toString(), {}, {}});
-    if (xml_.name() != QLatin1StringView("ui"))
+    if (xml_.name() != QLatin1StringView("ui") || !xml_.namespaceUri().isEmpty())
         Fail(QStringLiteral("not a Qt Designer description"));
     CheckAttributes({"version"});
     if (Attribute("version") != QLatin1StringView("4.0"))

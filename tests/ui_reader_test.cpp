@@ -308,6 +308,10 @@ private slots:
                                                   R"(<connection><sender>P</sender></connection></connections></ui>)")
                                     << 1 << "<connection>"
                                     << "not read";
+        QTest::newRow("element of a namespace")
+            << Document(R"(<q:widget xmlns:q="urn:q" class="QLabel" name="Label1"/>)") << 4
+            << R"(<widget class="QDialog" name="Probe">)"
+            << "XML namespace urn:q";
         QTest::newRow("unknown attribute") << Document(R"(<widget class="QLabel" name="Label1" hidden="true"/>)") << 4
                                            << R"(<widget class="QLabel" name="Label1">)"
                                            << "unknown attribute hidden";
