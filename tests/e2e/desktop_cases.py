@@ -10,6 +10,7 @@ box. Named DESKTOP_CASE:
     desktop_cases.py mutter_close_request --program build/app/veletlen --forms forms --out DIR
 """
 
+import subprocess
 import sys
 
 from desktops import IceWM, KWin, Mutter, Sway
@@ -141,8 +142,21 @@ def close_request(s):
     app.wait_text("Form2.Edit1 after the refused close request", app.edit1, "3")
     app.press_dialog("Button2")
     wait_for("the main window active again", lambda: app.active(app.main))
-    s.close_request(MAIN)
-    expect_equal("exit code after the close request", s.wait_exit("the close request"), 0)
+    if isinstance(s, IceWM):
+        main = s.window(MAIN)
+        wait_for("icewm giving the main window the focus", lambda: s.active_window() == main)
+        # icewm may still let a click on its frame go by while it settles the
+        # focus (seen in the sanitized build): a close box a user clicks again.
+        for _ in range(3):
+            s.close_request(MAIN)
+            try:
+                s.app.wait(5.0)
+                break
+            except subprocess.TimeoutExpired:
+                pass
+    else:
+        s.close_request(MAIN)
+    expect_equal("exit code after the close request", s.wait_exit("the close request", 20.0), 0)
 
 
 def error_box(s):
