@@ -9,7 +9,7 @@
 #include <QTimer>
 #include <QWidget>
 
-#include <cstddef>
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <vector>
@@ -24,14 +24,20 @@
 class ModalScript {
 public:
     using Step = std::function<void(QWidget* modal)>;
+    static constexpr std::chrono::milliseconds kDefaultPoll{2};
 
-    explicit ModalScript(std::deque<Step> steps) : steps_(std::move(steps)) {}
+    // Looks for a new modal window every `poll`; 0 looks on every pass of the
+    // loop, for the many thousand windows of a soak.
+    explicit ModalScript(std::deque<Step> steps, std::chrono::milliseconds poll = kDefaultPoll)
+        : steps_(std::move(steps)), poll_(poll)
+    {
+    }
 
     template <class Trigger>
     int Run(Trigger&& trigger)
     {
         QTimer timer;
-        timer.setInterval(2);
+        timer.setInterval(poll_);
         QObject::connect(&timer, &QTimer::timeout, [&] {
             QWidget* modal = QApplication::activeModalWidget();
             if (failed_) {
@@ -70,13 +76,14 @@ private:
     // another's loop closes before it.
     void CloseSeen()
     {
-        for (std::size_t i = seen_.size(); i-- > 0;) {
+        for (auto i = seen_.size(); i-- > 0;) {
             if (seen_[i] && seen_[i]->isVisible())
                 seen_[i]->close();
         }
     }
 
     std::deque<Step> steps_;
+    std::chrono::milliseconds poll_;
     QPointer<QWidget> last_;
     std::vector<QPointer<QWidget>> seen_;
     bool unexpected_ = false;

@@ -15,7 +15,7 @@ import tempfile
 
 from harness import check, expect_equal, on, run_cases, wait_for, wait_value
 from program import (CAPTION, CAPTIONS, DESIGN_RESULT, DIALOG, MAIN, NO_DISPLAY, START_INTERVAL, X11App,
-                     centre_of, check_refused, check_within, close_box, descendants,
+                     cancel_after_typing, centre_of, check_refused, check_within, close_box, descendants,
                      frame_origin)
 
 
@@ -81,15 +81,7 @@ def case_typical_session(s):
 
 def case_cancel(s):
     app = X11App(s)
-    app.open_dialog()
-    app.enter_bounds("7", "8")
-    app.press_dialog("Button2")
-    expect_equal("interval label after Mégsem", app.text(app.label1), START_INTERVAL)
-    check_within(app.draw(), 1, 10)
-
-    app.open_dialog()
-    expect_equal("Form2.Edit1 after Mégsem", app.text(app.edit1), "7")
-    expect_equal("Form2.Edit2 after Mégsem", app.text(app.edit2), "8")
+    cancel_after_typing(app, "7", "8")
     # Escape and Enter in a box leave the dialog open; the keys typed after
     # them land in the same box.
     wait_for("Form2.Edit1 focused", lambda: s.focused(app.edit1))

@@ -53,6 +53,19 @@ def check_refused(result, expected, cwd, most_lines=1):
     check(not [f for f in os.listdir(cwd) if f.startswith("core")], "a core file was left")
 
 
+def cancel_after_typing(app, lower, upper):
+    """Bounds typed and "Mégsem" pressed, on either platform: nothing changes,
+    and the dialog opens again with the texts as typed (and stays open)."""
+    app.open_dialog()
+    app.enter_bounds(lower, upper)
+    app.press_dialog("Button2")
+    expect_equal("interval label after Mégsem", app.text(app.label1), START_INTERVAL)
+    check_within(app.draw(), 1, 10)
+    app.open_dialog()
+    expect_equal("Form2.Edit1 after Mégsem", app.text(app.edit1), lower)
+    expect_equal("Form2.Edit2 after Mégsem", app.text(app.edit2), upper)
+
+
 def descendants(accessible):
     for child in accessible:
         yield child

@@ -17,7 +17,7 @@ import tempfile
 
 from harness import HeadlessSession, WaylandSession, check, expect_equal, on, run_cases, wait_for, wait_value
 from program import (CAPTION, CAPTIONS, DIALOG, MAIN, MISSING_PLUGIN, NO_DISPLAY, START_INTERVAL, WaylandApp,
-                     check_refused, check_within)
+                     cancel_after_typing, check_refused, check_within)
 
 
 def check_parented(s, child, showings=1):
@@ -82,13 +82,7 @@ def case_errors(s):
 
 def case_cancel(s):
     app = WaylandApp(s)
-    app.open_dialog()
-    app.enter_bounds("7", "8")
-    app.press_dialog("Button2")
-    expect_equal("interval label after Mégsem", app.text(app.label1), START_INTERVAL)
-    check_within(app.draw(), 1, 10)
-    app.open_dialog()
-    expect_equal("Form2.Edit1 after Mégsem", app.text(app.edit1), "7")
+    cancel_after_typing(app, "7", "8")
     wait_for("the dialog active", lambda: s.pyatspi.STATE_ACTIVE in app.states(app.dialog))
     # The close box of the frame Qt draws on Wayland (Alt+F4 would reach the
     # X window manager, which closes weston's window).
