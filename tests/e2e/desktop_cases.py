@@ -58,6 +58,7 @@ def handed_back(app, window):
     def probe():
         if app.active(app.main):
             had.append(True)
+            return False
         return bool(had) and app.active(window)
     return probe
 
@@ -162,7 +163,7 @@ def close_request(s):
 def error_box(s):
     """Ok with a bound that is no number: the error box, in front and
     holding the keys, refuses the main window's close request as the dialog
-    does; Return dismisses it and the program goes on."""
+    does (not asked on mutter); Return dismisses it and the program goes on."""
     app = DesktopApp(s)
     app.open_dialog()
     app.enter_bounds("3", "abc")
@@ -172,10 +173,14 @@ def error_box(s):
     expect_equal("error box text", [c.name for c in box if c.getRoleName() == "label"],
                  ["'abc' is not a valid integer value."])
     wait_for("the error box active", lambda: app.active(box))
+    # On mutter the press on the main window's close box does not always
+    # get the keyboard back to the box (the README says so); the dialog's
+    # case covers that close box there.
+    if not isinstance(s, Mutter):
+        s.close_request(MAIN, until=handed_back(app, box))
+        s.view(CAPTION)
+        wait_for("the error box active after the close request", lambda: app.active(box))
     s.screenshot(None, f"{s.NAME}-error-box.png")
-    s.close_request(MAIN, until=handed_back(app, box))
-    s.view(CAPTION)
-    wait_for("the error box active after the close request", lambda: app.active(box))
     check(app.running(), "the program ended on a close request while the error box was up")
     s.key("Return")
     s.wait_no_view(CAPTION)
