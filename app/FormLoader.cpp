@@ -7,6 +7,8 @@
 #include "Keyboard.h"
 #include "LabelFit.h"
 #include "ModalResult.h"
+#include "Placement.h"
+#include "SingleLine.h"
 #include "UiReader.h"
 
 #include <QAbstractButton>
@@ -14,6 +16,7 @@
 #include <QFile>
 #include <QFileDevice>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMetaMethod>
 
 namespace {
@@ -74,11 +77,16 @@ FormHandler LoadForm(QWidget* form, QIODevice& description)
     const QVariant top = form->property("Top");
     if (left.isValid() && top.isValid())
         form->move(left.toInt(), top.toInt());
+    // ...where that lies on the screen, else the nearest place that does.
+    PlaceOnScreenWhenShown(form);
 
     const auto buttons = form->findChildren<QAbstractButton*>();
     for (QAbstractButton* button : buttons)
         BindButton(form, button);
     ApplyKeyboardRules(form);
+    const auto edits = form->findChildren<QLineEdit*>();
+    for (QLineEdit* edit : edits)
+        KeepFirstLine(edit);
 
     // Labels fit their text; the stored size is only the design-time one.
     const auto labels = form->findChildren<QLabel*>();

@@ -4,6 +4,7 @@
 #include "Frame.h"
 
 #include "Exception.h"
+#include "Placement.h"
 #include "WindowOwner.h"
 
 #include <QGridLayout>
@@ -25,8 +26,9 @@ QString g_title;
 // title bar's height, so that the box sat a title bar too high. This one puts
 // the centre of its frame on the centre of its owner's frame, taking its own
 // frame to be like the owner's (they have the same window manager), and does
-// so once its size is final. It can go once e2e.windows.owned_windows finds
-// the box centred without it.
+// so once its size is final; then keeps it on the main window's screen. The
+// centring can go once e2e.windows.owned_windows finds the box centred
+// without it.
 class ErrorBox : public QMessageBox {
 public:
     using QMessageBox::QMessageBox;
@@ -40,10 +42,8 @@ protected:
             return;
         const QRect ownerFrame = owner->frameGeometry();
         const QSize frame = size() + ownerFrame.size() - owner->size();
-        const QPoint frameCorner = ownerFrame.center() - QPoint(frame.width() / 2, frame.height() / 2);
-        // setGeometry places the client area, which the frame surrounds as
-        // the owner's surrounds it.
-        setGeometry(QRect(frameCorner + owner->geometry().topLeft() - ownerFrame.topLeft(), size()));
+        MoveFrame(this, ownerFrame.center() - QPoint(frame.width() / 2, frame.height() / 2));
+        PlaceOnScreen(this);
     }
 };
 
@@ -58,7 +58,7 @@ void ScrollWhenTooBig(QMessageBox& box)
 {
     auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
     auto* grid = qobject_cast<QGridLayout*>(box.layout());
-    const QScreen* screen = box.screen();
+    const QScreen* screen = ProgramScreen(&box);
     if (!label || !grid || !screen)
         return;
     const QSize room = screen->availableGeometry().size() / 2;

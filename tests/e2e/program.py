@@ -24,7 +24,7 @@ CAPTIONS = {
     "Form1": {"Button1": "Intervallum beállítás", "Button2": "Véletlenszám generálás", "Button3": "Kilép"},
     "Form2": {"Label1": "Alsó határ:", "Label2": "Felső határ:", "Button1": "Ok", "Button2": "Mégsem"},
 }
-NO_DISPLAY = re.compile(r"^veletlen: .*grafikus megjelenítő.*$")
+NO_DISPLAY = re.compile(r"^veletlen: grafikus megjelenítő szükséges, de nincs megadva .*\.$")
 MISSING_PLUGIN = re.compile(r"^veletlen: .*Wayland.*qt6-wayland.*DISPLAY.*$")
 
 

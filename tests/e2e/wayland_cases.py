@@ -10,14 +10,18 @@ driven through the accessibility bus and keys, and weston's own scene graph
 """
 
 import os
+import re
 import shutil
 import subprocess
 import sys
 import tempfile
 
 from harness import HeadlessSession, WaylandSession, check, expect_equal, on, run_cases, wait_for, wait_value
-from program import (CAPTION, CAPTIONS, DIALOG, MAIN, MISSING_PLUGIN, NO_DISPLAY, START_INTERVAL, WaylandApp,
+from program import (CAPTION, CAPTIONS, DIALOG, MAIN, MISSING_PLUGIN, START_INTERVAL, WaylandApp,
                      cancel_after_typing, check_refused, check_within)
+
+WAYLAND_UNREACHABLE = re.compile(
+    r"^veletlen: a Wayland-kompozitor \(WAYLAND_DISPLAY=no-such-compositor\) nem érhető el\.$")
 
 
 def check_parented(s, child, showings=1):
@@ -173,8 +177,10 @@ def case_missing_plugin(args):
         runtime = os.path.join(work, "runtime")
         os.mkdir(runtime, 0o700)
         # With the plugin there but no compositor, Qt's plugin says its own
-        # line first ("Failed to create wl_display"), then ours.
-        for program_path, expected, lines in ((program, MISSING_PLUGIN, 1), (args.program, NO_DISPLAY, 2)):
+        # line first ("Failed to create wl_display"), then ours naming the
+        # compositor.
+        for program_path, expected, lines in ((program, MISSING_PLUGIN, 1),
+                                              (args.program, WAYLAND_UNREACHABLE, 2)):
             env = {"PATH": os.environ["PATH"], "HOME": work, "XDG_RUNTIME_DIR": runtime,
                    "WAYLAND_DISPLAY": "no-such-compositor"}
             result = subprocess.run([program_path], env=env, cwd=work, capture_output=True, encoding="utf-8",
