@@ -6,6 +6,7 @@
 #include "Announcer.h"
 #include "Frame.h"
 #include "MainIcon.h"
+#include "ModalGuard.h"
 #include "TerminationSignals.h"
 
 #include <QLibraryInfo>
@@ -27,6 +28,7 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
                            QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         installTranslator(&qtTranslator_);
 
+    modalGuard_ = std::make_unique<ModalGuard>();
     signals_ = std::make_unique<TerminationSignals>();
     connect(signals_.get(), &TerminationSignals::Received, this, &TApplication::Terminate);
 }
@@ -35,6 +37,7 @@ TApplication::~TApplication()
 {
     // From here on a signal ends the process the default way.
     signals_.reset();
+    modalGuard_.reset();
     // Windows go in the reverse order of their creation.
     while (!forms_.empty())
         forms_.pop_back();

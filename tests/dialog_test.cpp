@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QWindow>
+#include <qpa/qwindowsysteminterface.h>
 
 #include <memory>
 
@@ -276,20 +277,73 @@ private slots:
                  }}),
                  0);
         bool minimised = true;
-        bool cameBack = false;
         QCOMPARE(ChangeInterval({[&](QWidget*) {
                      minimised = Form2->windowState() & Qt::WindowMinimized;
-                     // Minimised, then the main window activated (clicked,
-                     // chosen on a task bar, Alt+Tab): the dialog comes back.
-                     Form2->setWindowState(Qt::WindowMinimized);
-                     QEvent activate(QEvent::WindowActivate);
-                     QCoreApplication::sendEvent(Form1, &activate);
-                     cameBack = QTest::qWaitFor([] { return !(Form2->windowState() & Qt::WindowMinimized); });
                      Form2->close();
                  }}),
                  0);
         QVERIFY(!minimised);
+    }
+
+    // What the window system sends the blocked main window while the dialog
+    // is minimised; queued as a platform plugin queues it, so it takes the
+    // way real input takes.
+    void blockedMainWindowInputTurnsToTheDialog_data()
+    {
+        QTest::addColumn<int>("input");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("click") << 0 << QString();
+        QTest::newRow("key") << 1 << QStringLiteral("4");
+        QTest::newRow("activation (task bar, Alt+Tab)") << 2 << QString();
+        QTest::newRow("close request (X11)") << 3 << QString();
+        QTest::newRow("close by the plugin (Wayland)") << 4 << QString();
+    }
+
+    void blockedMainWindowInputTurnsToTheDialog()
+    {
+        QFETCH(int, input);
+        QFETCH(QString, typed);
+        bool cameBack = false;
+        bool mainShown = false;
+        QString lower;
+        QCOMPARE(ChangeInterval({[&](QWidget*) {
+                     Form2->Edit1->clear();
+                     Form2->setWindowState(Qt::WindowMinimized);
+                     QWindow* main = Form1->windowHandle();
+                     using System = QWindowSystemInterface;
+                     using queued = System::AsynchronousDelivery;
+                     const QPointF at(20, 20);
+                     switch (input) {
+                     case 0:
+                         System::handleMouseEvent<queued>(main, at, main->mapToGlobal(at), Qt::LeftButton,
+                                                          Qt::LeftButton, QEvent::MouseButtonPress);
+                         System::handleMouseEvent<queued>(main, at, main->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
+                                                          QEvent::MouseButtonRelease);
+                         break;
+                     case 1:
+                         System::handleKeyEvent<queued>(main, QEvent::KeyPress, Qt::Key_4, Qt::NoModifier, typed);
+                         System::handleKeyEvent<queued>(main, QEvent::KeyRelease, Qt::Key_4, Qt::NoModifier, typed);
+                         break;
+                     case 2:
+                         System::handleWindowActivated<queued>(main, Qt::ActiveWindowFocusReason);
+                         break;
+                     case 3:
+                         System::handleCloseEvent<queued>(main);
+                         break;
+                     default:
+                         main->close();
+                         break;
+                     }
+                     cameBack = QTest::qWaitFor([] { return !(Form2->windowState() & Qt::WindowMinimized); });
+                     QTest::qWait(10);
+                     mainShown = Form1->isVisible();
+                     lower = Form2->Edit1->text();
+                     Form2->close();
+                 }}),
+                 0);
         QVERIFY(cameBack);
+        QVERIFY(mainShown);
+        QCOMPARE(lower, typed);
     }
 };
 
