@@ -7,61 +7,20 @@
 #include "Keyboard.h"
 #include "LabelFit.h"
 #include "ModalResult.h"
+#include "UiReader.h"
 
 #include <QAbstractButton>
-#include <QCoreApplication>
 #include <QDialog>
 #include <QFile>
+#include <QFileDevice>
 #include <QLabel>
 #include <QMetaMethod>
-#include <QUiLoader>
-
-#include <memory>
 
 namespace {
 
 std::string Describe(const QWidget* form, const QString& what)
 {
     return std::string(form->metaObject()->className()) + ": " + what.toStdString();
-}
-
-// Builds the description into an existing window instead of a new widget.
-class InstanceLoader : public QUiLoader {
-public:
-    explicit InstanceLoader(QWidget* instance) : instance_(instance) { setTranslationEnabled(false); }
-
-    QWidget* createWidget(const QString& className, QWidget* parent, const QString& name) override
-    {
-        if (parent || rootTaken_)
-            return QUiLoader::createWidget(className, parent, name);
-        rootTaken_ = true;
-        if (!instance_->inherits(className.toLatin1().constData())) {
-            mismatch_ = QStringLiteral("the description is for a %1, not a %2")
-                            .arg(className, QString::fromLatin1(instance_->metaObject()->className()));
-            return nullptr;
-        }
-        instance_->setObjectName(name);
-        return instance_;
-    }
-
-    QString Mismatch() const { return mismatch_; }
-
-private:
-    QWidget* instance_;
-    bool rootTaken_ = false;
-    QString mismatch_;
-};
-
-// QUiLoader loads every Qt Designer plugin on its library path as soon as it
-// is constructed. Our descriptions use only Qt's own widgets, so construct it
-// with no path: the program runs no one else's plugin code.
-std::unique_ptr<InstanceLoader> MakeLoader(QWidget* instance)
-{
-    const QStringList paths = QCoreApplication::libraryPaths();
-    QCoreApplication::setLibraryPaths({});
-    auto loader = std::make_unique<InstanceLoader>(instance);
-    QCoreApplication::setLibraryPaths(paths);
-    return loader;
 }
 
 // The handler `name` of the form: a slot without arguments of the form's own
@@ -101,15 +60,16 @@ void BindButton(QWidget* form, QAbstractButton* button)
 
 FormHandler LoadForm(QWidget* form, QIODevice& description)
 {
-    const auto loader = MakeLoader(form);
-    QWidget* root = loader->load(&description);
-    if (root != form) {
-        delete root;
-        const QString why = loader->Mismatch().isEmpty() ? loader->errorString() : loader->Mismatch();
-        throw FormDescriptionError(Describe(form, QStringLiteral("cannot build the window: ") + why));
+    const auto* file = qobject_cast<QFileDevice*>(&description);
+    const QString name = file ? file->fileName() : QStringLiteral("the description");
+    try {
+        ReadForm(form, description, name);
+    } catch (const FormDescriptionError& error) {
+        throw FormDescriptionError(
+            Describe(form, QStringLiteral("cannot build the window: ") + QString::fromStdString(error.what())));
     }
 
-    // The window opens where it was designed; the loader sets only its size.
+    // The window opens where it was designed; the reader sets only its size.
     const QVariant left = form->property("Left");
     const QVariant top = form->property("Top");
     if (left.isValid() && top.isValid())

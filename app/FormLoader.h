@@ -3,21 +3,15 @@
 
 #pragma once
 
+#include "FormDescriptionError.h"
+
 #include <QString>
 #include <QWidget>
 
 #include <functional>
-#include <stdexcept>
 #include <string>
 
 class QIODevice;
-
-// A window's description is missing, unreadable or names what the window
-// class lacks. Raised while the window is created, so it shows at start-up.
-class FormDescriptionError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 using FormHandler = std::function<void()>;
 

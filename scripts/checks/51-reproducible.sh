@@ -35,7 +35,7 @@ build "$work/second-build/at-another-path" "2001-02-03 04:05:06" &
 second=$!
 wait "$first" && wait "$second" || fail "a build failed"
 # Without the tests, the configure step looked for none of their tools.
-if grep -E '^(benchmark_DIR|GTest_DIR|Qt6Test_DIR|DESKTOP_FILE_VALIDATE|APPSTREAMCLI)[:=]' "$work/a/build/CMakeCache.txt"; then
+if grep -E '^(benchmark_DIR|GTest_DIR|Qt6Test_DIR|Qt6UiTools_DIR|DESKTOP_FILE_VALIDATE|APPSTREAMCLI)[:=]' "$work/a/build/CMakeCache.txt"; then
     fail "with -DBUILD_TESTING=OFF the configure step still asks for the test tools above"
 fi
 
