@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cctype>
+#include <cstdlib>
 #include <cstdint>
 #include <ctime>
 #include <limits>
@@ -151,9 +152,15 @@ INSTANTIATE_TEST_SUITE_P(Times, SeedFromClock,
 
 TEST(SeedGenerator, SystemClockIsUtcTimeOfDay)
 {
-    // Whatever the local zone, the clock reads what gmtime says.
+    // Whatever the local zone, the clock reads what gmtime says. A zone
+    // half an hour off UTC, in each C library's own notation.
+#ifdef _WIN32
+    _putenv_s("TZ", "IST-5:30");
+    _tzset();
+#else
     setenv("TZ", "Asia/Kolkata", 1);
     tzset();
+#endif
     for (int attempt = 0; attempt < 3; ++attempt) {
         const std::time_t before = std::time(nullptr);
         const UtcTimeOfDay now = CurrentUtcTimeOfDay();
@@ -161,7 +168,11 @@ TEST(SeedGenerator, SystemClockIsUtcTimeOfDay)
         if (before != after)
             continue;
         std::tm utc{};
+#ifdef _WIN32
+        gmtime_s(&utc, &before);
+#else
         gmtime_r(&before, &utc);
+#endif
         EXPECT_EQ(now.hour, utc.tm_hour);
         EXPECT_EQ(now.minute, utc.tm_min);
         EXPECT_EQ(now.second, utc.tm_sec);

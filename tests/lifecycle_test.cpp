@@ -16,6 +16,9 @@
 #include <qpa/qwindowsysteminterface.h>
 
 #include <csignal>
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 namespace {
 
@@ -24,6 +27,18 @@ namespace {
 void RequestClose(QWidget* window)
 {
     QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(window->windowHandle());
+}
+
+// A request from outside to end the program. Windows asks a windowed
+// program by the end of the session; SIGTERM and SIGINT stand for it there.
+void RequestEnd(int signal)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(signal);
+    SendMessageW(reinterpret_cast<HWND>(Form1->winId()), WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+#else
+    std::raise(signal);
+#endif
 }
 
 void ExpectStartInterval()
@@ -94,7 +109,7 @@ private slots:
         QFETCH(int, openWindows);
         std::deque<ModalScript::Step> steps;
         if (openWindows == 1)
-            steps.emplace_back([signal](QWidget*) { std::raise(signal); });
+            steps.emplace_back([signal](QWidget*) { RequestEnd(signal); });
         if (openWindows == 2) {
             steps.emplace_back([](QWidget*) {
                 Form2->Edit1->setText(QStringLiteral("abc"));
@@ -103,7 +118,7 @@ private slots:
             });
             steps.emplace_back([signal](QWidget* modal) {
                 QVERIFY(qobject_cast<QMessageBox*>(modal));
-                std::raise(signal);
+                RequestEnd(signal);
             });
         }
         ModalScript script(std::move(steps));
@@ -112,7 +127,7 @@ private slots:
         QTimer::singleShot(0, [&] {
             left = script.Run([&] {
                 if (openWindows == 0)
-                    std::raise(signal);
+                    RequestEnd(signal);
                 else
                     QTest::mouseClick(Form1->Button1, Qt::LeftButton);
             });
