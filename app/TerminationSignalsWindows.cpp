@@ -26,7 +26,8 @@ BOOL WINAPI OnConsoleControl(DWORD type)
         if (!g_receiver)
             return FALSE;
         TerminationSignals* receiver = g_receiver;
-        QMetaObject::invokeMethod(receiver, [receiver] { emit receiver->Received(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            receiver, [receiver] { emit receiver->Received(); }, Qt::QueuedConnection);
     }
     if (type == CTRL_C_EVENT || type == CTRL_BREAK_EVENT)
         return TRUE;
@@ -36,9 +37,11 @@ BOOL WINAPI OnConsoleControl(DWORD type)
     return TRUE;
 }
 
-// WM_ENDSESSION: the session ends, and the system ends the process once the
-// message has been handled; so the program is ended within it. Each
-// top-level window gets the message; ending twice does nothing more.
+// WM_ENDSESSION: the session ends. The windows are closed from the event
+// loop, not inside the window procedure that has the message (Qt still uses
+// that window when the filter returns). Should the system end the process
+// first, nothing is lost: the program keeps nothing. Each top-level window
+// gets the message; ending twice does nothing more.
 class SessionEnd : public QAbstractNativeEventFilter {
 public:
     explicit SessionEnd(TerminationSignals& receiver) : receiver_(receiver) {}
@@ -48,8 +51,11 @@ public:
         if (eventType != "windows_generic_MSG")
             return false;
         const auto* msg = static_cast<const MSG*>(message);
-        if (msg->message == WM_ENDSESSION && msg->wParam != FALSE)
-            emit receiver_.Received();
+        if (msg->message == WM_ENDSESSION && msg->wParam != FALSE) {
+            TerminationSignals* receiver = &receiver_;
+            QMetaObject::invokeMethod(
+                receiver, [receiver] { emit receiver->Received(); }, Qt::QueuedConnection);
+        }
         // Qt's own handling (aboutToQuit) runs as well.
         return false;
     }

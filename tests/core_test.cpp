@@ -9,8 +9,8 @@
 
 #include <array>
 #include <cctype>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <ctime>
 #include <limits>
 #include <ostream>

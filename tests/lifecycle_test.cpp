@@ -35,7 +35,10 @@ void RequestEnd(int signal)
 {
 #ifdef Q_OS_WIN
     Q_UNUSED(signal);
-    SendMessageW(reinterpret_cast<HWND>(Form1->winId()), WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+    // As Windows does: first asked whether the session may end, then told.
+    const auto window = reinterpret_cast<HWND>(Form1->winId());
+    SendMessageW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF);
+    SendMessageW(window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
 #else
     std::raise(signal);
 #endif
