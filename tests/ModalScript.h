@@ -33,6 +33,16 @@ public:
             QWidget* modal = QApplication::activeModalWidget();
             if (!modal || !modal->isVisible() || modal == last_)
                 return;
+            // Some window systems (Wine's) activate a window a while after
+            // showing it: a step waits for that, at most a second.
+            if (!modal->isActiveWindow()) {
+                if (waiting_ != modal) {
+                    waiting_ = modal;
+                    clock.restart();
+                }
+                if (clock.elapsed() < 1000)
+                    return;
+            }
             last_ = modal;
             if (steps_.empty()) {
                 unexpected_ = true;
@@ -54,5 +64,6 @@ public:
 private:
     std::deque<Step> steps_;
     QPointer<QWidget> last_;
+    QPointer<QWidget> waiting_;
     bool unexpected_ = false;
 };

@@ -82,8 +82,14 @@ class AccessibilityTest : public QObject {
         QCOMPARE(script.Run([] { QTest::mouseClick(Form1->Button1, Qt::LeftButton); }), 0);
         QVERIFY(!script.SawUnexpectedModal());
         QTest::qWait(20);
-        if (beforeActive)
-            *beforeActive = Form1->isActiveWindow() ? QStringList{QStringLiteral("(active at once)")} : Names();
+        // A real window system (Windows) may give the activation back at
+        // once; then there is no time before it to say anything in.
+        if (beforeActive && Form1->isActiveWindow())
+            *beforeActive = QGuiApplication::platformName() == QStringLiteral("offscreen")
+                                ? QStringList{QStringLiteral("(active at once)")}
+                                : QStringList();
+        else if (beforeActive)
+            *beforeActive = Names();
         Form1->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(Form1));
     }
