@@ -22,7 +22,12 @@ set(CPACK_PACKAGE_VENDOR "Veletlen")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "random whole numbers from an interval you choose")
 set(CPACK_PACKAGE_FILE_NAME veletlen-${PROJECT_VERSION}-win64)
 set(CPACK_GENERATOR NSIS ZIP)
-# The installer speaks the system's ANSI code page: its own texts are ASCII.
+# The symbols stay in build-windows/veletlen.exe; the packages ship it stripped.
+set(CPACK_STRIP_FILES ON)
+# A 64-bit installer for a 64-bit program (it installs into the 64-bit
+# Program Files, and runs where no 32-bit Windows subsystem is).
+set(CPACK_NSIS_DEFINES "Target amd64-unicode")
+# Its own texts are ASCII, as the names in Program Files and the Start menu.
 set(CPACK_PACKAGE_INSTALL_DIRECTORY Veletlen)
 set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY Veletlen)
 set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")

@@ -65,12 +65,14 @@ say "PE flags and DLLs: $(tr '\n' ' ' <<<"$dlls")"
 wrestool -l "$exe" | grep -q -- "--type=14 --name='MAINICON'" || fail "no icon group MAINICON in veletlen.exe"
 
 # The test suites, cross-built, through Wine (the preset's emulator). Left
-# out until their failures under Wine are understood: dialog_test (the
-# dialog's first focus lands on Button1, not Edit1), accessibility_test (an
-# announcement before the dialog is active), lifecycle_test (after a
-# session end the next test's main window is not activated again).
-unexplained='^(dialog_test|accessibility_test|lifecycle_test)$'
-say "left out under Wine, failing for reasons not yet known: dialog_test accessibility_test lifecycle_test"
+# out until their failures under Wine are understood: dialog_test (with
+# the dialog active, Qt's focus widget stays the main window's button that
+# QTest clicked, where the real program's dialog has Edit1), lifecycle_test
+# (after a session end the main window, shown again, is not activated),
+# accessibility_test (passes alone; beside other suites a new interval is
+# now and then recorded as said before the main window is active again).
+unexplained='^(dialog_test|lifecycle_test|accessibility_test)$'
+say "left out under Wine, failing for reasons not yet known: dialog_test lifecycle_test accessibility_test"
 (cd "$root" && ctest --preset windows --parallel 4 --timeout 300 -E "$unexplained") || fail "test suites under Wine failed"
 
 mkdir -p "$shots"
@@ -83,6 +85,13 @@ window() { # window NAME [SECONDS]: the id of the window named NAME
 gone() { # gone NAME: waits until no window is named NAME
     for _ in $(seq 100); do
         xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
+        sleep 0.1
+    done
+    return 1
+}
+active() { # active WINDOW: waits until WINDOW is the active window
+    for _ in $(seq 100); do
+        [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ] && return 0
         sleep 0.1
     done
     return 1
@@ -114,25 +123,29 @@ session() {
     pid=$!
     pids+=("$pid")
     form1=$(window Form1 60) || fail "$name: no window Form1"
-    sleep 1
-    import -window "$form1" -crop 300x40+60+220 "$work/before.png"
+    active "$form1" || fail "$name: Form1 never became the active window"
+    # The result line, before and after a click on the draw button.
+    line() { import -window "$form1" -crop 300x40+60+220 "$work/line.png" && md5sum <"$work/line.png"; }
+    before=$(line) || fail "$name: no picture of Form1"
     click "$form1" 152 156
-    sleep 0.5
-    import -window "$form1" -crop 300x40+60+220 "$work/after.png"
-    before=$(md5sum <"$work/before.png")
-    after=$(md5sum <"$work/after.png")
+    for _ in $(seq 50); do
+        after=$(line) || fail "$name: no picture of Form1"
+        [ "$before" = "$after" ] || break
+        sleep 0.1
+    done
     [ "$before" != "$after" ] || fail "$name: the draw changed nothing on the result line"
-    shot "$name-drawn"
+    shot "$name-drawn" || fail "$name: no screenshot"
     click "$form1" 356 60
     form2=$(window 'Intervallum beállítás') || fail "$name: the dialog did not open"
-    sleep 0.5
+    active "$form2" || fail "$name: the dialog never became the active window"
     click "$form2" 101 204
     box=$(window "$title") || fail "$name: no error box captioned $title"
-    sleep 0.5
-    shot "$name-error-box"
+    active "$box" || fail "$name: the error box never became the active window"
+    shot "$name-error-box" || fail "$name: no screenshot"
     # The dialog closed on Ok, before the bounds were read.
     gone 'Intervallum beállítás' || fail "$name: the dialog stayed behind the error box"
-    xdotool key --window "$box" Return 2>/dev/null
+    # To the active window, the box: XTEST, as a keyboard types.
+    xdotool key Return
     gone "$title" || fail "$name: the error box stayed"
     click "$form1" 357 300
     code=0
@@ -146,10 +159,10 @@ cp "$exe" "$work/TOOLKIT.EXE"
 session "$work/TOOLKIT.EXE" Toolkit
 # Wine hands DISPLAY on to Windows programs; cmd takes it out of the
 # program's environment, where Windows never has one.
-[ -z "$("$WINE64" cmd /c 'set DISPLAY= && set' 2>/dev/null | tr -d '\r' | grep '^DISPLAY=')" ] \
+[ -z "$("$WINE64" cmd /c 'set DISPLAY=&& set' 2>/dev/null | tr -d '\r' | grep '^DISPLAY=')" ] \
     || fail "cmd left DISPLAY in the Windows environment"
 cp "$exe" "$work/nodisplay.exe"
-session "$work/nodisplay.exe" Nodisplay cmd /c 'set DISPLAY= &&'
+session "$work/nodisplay.exe" Nodisplay cmd /c 'set DISPLAY=&& start /wait'
 
 # The installer and the zip; the installer run silently, the installed
 # program started, and the uninstaller leaving nothing behind.
@@ -158,8 +171,10 @@ installer=$work/packages/veletlen-1.0.0-win64.exe
 zip=$work/packages/veletlen-1.0.0-win64.zip
 [ -f "$installer" ] && [ -f "$zip" ] || fail "cpack made: $(ls "$work/packages")"
 say "installer $(stat -c %s "$installer") bytes, zip $(stat -c %s "$zip") bytes"
-unzip -l "$zip" | grep -q 'veletlen-1.0.0-win64/veletlen.exe$' || fail "the zip lacks veletlen.exe"
-unzip -l "$zip" | grep -q 'licenses/Qt/LICENSES/LGPL-3.0-only.txt$' || fail "the zip lacks Qt's licence"
+unzip -Z1 "$zip" >"$work/zip-files"
+for file in veletlen.exe licenses/GPL-3.0-or-later.txt licenses/Qt.txt licenses/Qt/LICENSES/LGPL-3.0-only.txt; do
+    grep -qxF "veletlen-1.0.0-win64/$file" "$work/zip-files" || fail "the zip lacks $file"
+done
 programs=$WINEPREFIX/drive_c/Program\ Files
 find "$WINEPREFIX/drive_c" -print | sort >"$work/before-install"
 "$WINE64" "$installer" /S || fail "the installer failed"
