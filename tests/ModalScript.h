@@ -34,8 +34,10 @@ public:
             if (!modal || !modal->isVisible() || modal == last_)
                 return;
             // Some window systems (Wine's) activate a window a while after
-            // showing it: a step waits for that, at most a second.
-            if (!modal->isActiveWindow()) {
+            // showing it: a step waits until Qt has taken that in (on
+            // Windows isActiveWindow() asks the window system, sooner), at
+            // most a second.
+            if (QApplication::activeWindow() != modal) {
                 if (waiting_ != modal) {
                     waiting_ = modal;
                     clock.restart();

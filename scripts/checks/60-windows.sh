@@ -65,14 +65,11 @@ say "PE flags and DLLs: $(tr '\n' ' ' <<<"$dlls")"
 wrestool -l "$exe" | grep -q -- "--type=14 --name='MAINICON'" || fail "no icon group MAINICON in veletlen.exe"
 
 # The test suites, cross-built, through Wine (the preset's emulator). Left
-# out until their failures under Wine are understood: dialog_test (with
-# the dialog active, Qt's focus widget stays the main window's button that
-# QTest clicked, where the real program's dialog has Edit1), lifecycle_test
-# (after a session end the main window, shown again, is not activated),
-# accessibility_test (passes alone; beside other suites a new interval is
-# now and then recorded as said before the main window is active again).
-unexplained='^(dialog_test|lifecycle_test|accessibility_test)$'
-say "left out under Wine, failing for reasons not yet known: dialog_test lifecycle_test accessibility_test"
+# out until its failure under Wine is understood: lifecycle_test (after a
+# WM_ENDSESSION the main window, shown again for the next test, is not
+# activated; each ending by itself works).
+unexplained='^lifecycle_test$'
+say "left out under Wine, failing for a reason not yet known: lifecycle_test"
 (cd "$root" && ctest --preset windows --parallel 4 --timeout 300 -E "$unexplained") || fail "test suites under Wine failed"
 
 mkdir -p "$shots"
