@@ -51,8 +51,7 @@ int TApplication::Run()
     if (forms_.empty())
         throw std::logic_error("no main window was created");
     forms_.front()->show();
-    exec();
-    return 0;
+    return exec();
 }
 
 void TApplication::Terminate()

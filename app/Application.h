@@ -35,7 +35,8 @@ public:
         forms_.push_back(std::move(form));
     }
 
-    // Shows the main window and runs the event loop until it closes.
+    // Shows the main window and runs the event loop until it closes; returns
+    // the loop's code.
     int Run();
 
     bool notify(QObject* receiver, QEvent* event) override;

@@ -61,7 +61,9 @@ void AvoidBrokenInputMethod()
     // Wayland compositors without an input seat (headless ones) crash Qt
     // 6.4's text-input support as soon as a line edit paints. With no seat
     // there is no keyboard and so no input method to lose: only then is it
-    // left out.
+    // left out. Seen with Qt 6.4.2; no later release is known here to fix it.
+    // This and WaylandSeat.cpp can go once e2e.wayland.no_seat passes without
+    // them on the Qt the program is built with.
     if (WaylandWithoutSeat())
         qputenv("QT_IM_MODULE", "none");
 #endif

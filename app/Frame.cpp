@@ -21,11 +21,12 @@ namespace {
 
 QString g_title;
 
-// Qt centres a dialog's client area on its parent's client area less the
+// Qt 6.4 centres a dialog's client area on its parent's client area less the
 // title bar's height, so that the box sat a title bar too high. This one puts
 // the centre of its frame on the centre of its owner's frame, taking its own
 // frame to be like the owner's (they have the same window manager), and does
-// so once its size is final.
+// so once its size is final. It can go once e2e.windows.owned_windows finds
+// the box centred without it.
 class ErrorBox : public QMessageBox {
 public:
     using QMessageBox::QMessageBox;
@@ -48,7 +49,11 @@ protected:
 
 // The box grows to fit its text: a message taller than the screen would push
 // the OK button off it, and a word wider than the screen would be cut. Such a
-// message scrolls inside a box of half the screen instead.
+// message scrolls inside a box of half the screen instead. Qt 6.4's
+// QMessageBox neither scrolls its text nor lets one in, so this moves its
+// internal label ("qt_msgbox_label") into a scroll area. It can go once
+// QMessageBox keeps itself on the screen: frame_test's
+// longestTextKeepsTheBoxOnScreen fails without it, and if Qt renames the label.
 void ScrollWhenTooBig(QMessageBox& box)
 {
     auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));

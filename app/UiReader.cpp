@@ -24,6 +24,7 @@
 #include <climits>
 #include <initializer_list>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -41,11 +42,29 @@ constexpr int kMaxStretch = 255;
 
 using Names = std::initializer_list<const char*>;
 
+// An open element, as errors name it: <widget class="QLabel" name="Label1">.
+// Kept in parts; joined only for an error.
+struct Element {
+    QString tag;
+    QString className;
+    QString name;
+
+    QString Shown() const
+    {
+        QString shown = u'<' + tag;
+        if (!className.isNull())
+            shown += QStringLiteral(" class=\"%1\"").arg(className);
+        if (!name.isNull())
+            shown += QStringLiteral(" name=\"%1\"").arg(name);
+        return shown + u'>';
+    }
+};
+
 // What a label's buddy names, set once every control exists.
 struct Buddy {
     QLabel* label;
     QString name;
-    QString element;
+    Element element;
     qint64 line;
 };
 
@@ -91,7 +110,7 @@ private:
     QXmlStreamReader xml_;
     const QString& name_;
     // The open elements, as errors name them.
-    std::vector<QString> open_;
+    std::vector<Element> open_;
     QHash<QString, QWidget*> controls_;
     std::vector<Buddy> buddies_;
 };
@@ -103,7 +122,7 @@ QString Quoted(const QString& text)
 
 void Reader::Fail(const QString& what) const
 {
-    Fail(xml_.lineNumber(), open_.empty() ? QStringLiteral("the document") : open_.back(), what);
+    Fail(xml_.lineNumber(), open_.empty() ? QStringLiteral("the document") : open_.back().Shown(), what);
 }
 
 void Reader::Fail(qint64 line, const QString& element, const QString& what) const
@@ -135,14 +154,18 @@ bool Reader::NextChild()
     for (;;) {
         switch (xml_.readNext()) {
         case QXmlStreamReader::StartElement: {
-            QString element = u'<' + xml_.name().toString();
+            if (!xml_.namespaceUri().isEmpty())
+                Fail(QStringLiteral("the element %1 of the XML namespace %2")
+                         .arg(xml_.qualifiedName(), xml_.namespaceUri()));
+            Element element{xml_.name().toString(), {}, {}};
             const QXmlStreamAttributes attributes = xml_.attributes();
-            for (const char* shown : {"class", "name"}) {
-                const QLatin1StringView key(shown);
-                if (attributes.hasAttribute(key))
-                    element += QLatin1Char(' ') + key + QLatin1Char('=') + Quoted(attributes.value(key).toString());
+            if (!attributes.isEmpty()) {
+                if (attributes.hasAttribute(QLatin1StringView("class")))
+                    element.className = attributes.value(QLatin1StringView("class")).toString();
+                if (attributes.hasAttribute(QLatin1StringView("name")))
+                    element.name = attributes.value(QLatin1StringView("name")).toString();
             }
-            open_.push_back(element + QLatin1Char('>'));
+            open_.push_back(std::move(element));
             return true;
         }
         case QXmlStreamReader::EndElement:
@@ -213,11 +236,22 @@ QString Reader::RequiredAttribute(const char* name) const
 int Reader::Number(int low, int high)
 {
     const QString text = Text();
-    bool ok = false;
-    const int value = text.toInt(&ok);
+    // Decimal digits after an optional sign, as Designer writes numbers.
+    bool ok = !text.isEmpty();
+    qint64 value = 0;
+    const qsizetype first = ok && (text.front() == u'-' || text.front() == u'+') ? 1 : 0;
+    ok = ok && text.size() > first;
+    for (qsizetype i = first; ok && i < text.size(); ++i) {
+        const char16_t digit = text.at(i).unicode();
+        ok = digit >= u'0' && digit <= u'9';
+        value = value * 10 + (digit - u'0');
+        ok = ok && value <= qint64{INT_MAX} + 1;
+    }
+    if (first == 1 && text.front() == u'-')
+        value = -value;
     if (!ok || value < low || value > high)
         Fail(QStringLiteral("%1 is not a whole number from %2 to %3").arg(Quoted(text)).arg(low).arg(high));
-    return value;
+    return static_cast<int>(value);
 }
 
 bool Reader::Bool()
@@ -252,8 +286,8 @@ void Reader::Read()
             && !(token == QXmlStreamReader::Characters && xml_.isWhitespace()))
             FailToken();
     }
-    open_.push_back(u'<' + xml_.name().toString() + u'>');
-    if (xml_.name() != QLatin1StringView("ui"))
+    open_.push_back({xml_.name().toString(), {}, {}});
+    if (xml_.name() != QLatin1StringView("ui") || !xml_.namespaceUri().isEmpty())
         Fail(QStringLiteral("not a Qt Designer description"));
     CheckAttributes({"version"});
     if (Attribute("version") != QLatin1StringView("4.0"))
@@ -271,7 +305,8 @@ void Reader::Read()
     for (const Buddy& buddy : buddies_) {
         QWidget* control = controls_.value(buddy.name);
         if (!control || control == root_)
-            Fail(buddy.line, buddy.element, QStringLiteral("the buddy %1 is no control of the window").arg(buddy.name));
+            Fail(buddy.line, buddy.element.Shown(),
+                 QStringLiteral("the buddy %1 is no control of the window").arg(buddy.name));
         buddy.label->setBuddy(control);
     }
 }
@@ -339,9 +374,13 @@ void Reader::ReadWidget(QWidget* parent, int depth)
 {
     if (depth > kMaxWidgetDepth)
         Fail(QStringLiteral("widgets nested deeper than %1").arg(kMaxWidgetDepth));
-    CheckAttributes({"class", "name"});
+    // native="true": Designer's mark of a plain QWidget, as opposed to the
+    // stand-in it draws for a layout; without layouts there is nothing to tell apart.
+    CheckAttributes({"class", "name", "native"});
     const QString className = RequiredAttribute("class");
     const QString name = RequiredAttribute("name");
+    if (xml_.attributes().hasAttribute(QLatin1StringView("native")) && Attribute("native") != QLatin1StringView("true"))
+        Fail(QStringLiteral("native %1, not \"true\"").arg(Quoted(Attribute("native"))));
     if (controls_.contains(name))
         Fail(QStringLiteral("a second widget named %1").arg(name));
 
@@ -398,14 +437,14 @@ void Reader::ReadProperty(QWidget* widget)
     if (!NextChild())
         Fail(QStringLiteral("no value"));
     const qint64 line = xml_.lineNumber();
-    const QString element = open_.back();
+    const Element element = open_.back();
     const QVariant value = ReadValue(index < 0 ? nullptr : &property);
     if (NextChild())
         Fail(QStringLiteral("a second value"));
 
     if (buddy) {
         if (value.metaType().id() != QMetaType::QByteArray)
-            Fail(line, element, QStringLiteral("a buddy is a <cstring>"));
+            Fail(line, element.Shown(), QStringLiteral("a buddy is a <cstring>"));
         buddies_.push_back({label, QString::fromUtf8(value.toByteArray()), element, line});
     } else if (dynamic) {
         widget->setProperty(key.constData(), value);
@@ -413,10 +452,10 @@ void Reader::ReadProperty(QWidget* widget)
         // The window's place is its own business (Left and Top); the
         // description gives its size.
         if (value.metaType().id() != QMetaType::QRect)
-            Fail(line, element, QStringLiteral("the geometry is a <rect>"));
+            Fail(line, element.Shown(), QStringLiteral("the geometry is a <rect>"));
         root_->resize(value.toRect().size());
     } else if (!property.write(widget, value)) {
-        Fail(line, element,
+        Fail(line, element.Shown(),
              QStringLiteral("the property %1 of %2 takes no %3")
                  .arg(name, QLatin1StringView(meta->className()), QLatin1StringView(value.metaType().name())));
     }
@@ -474,6 +513,7 @@ QVariant Reader::ReadValue(const QMetaProperty* property)
 
 QRect Reader::ReadRect()
 {
+    const Element rect = open_.back();
     std::array<std::optional<int>, 4> parts; // x, y, width, height
     while (NextChild()) {
         const QStringView element = xml_.name();
@@ -493,12 +533,13 @@ QRect Reader::ReadRect()
     }
     for (const std::optional<int>& part : parts)
         if (!part)
-            Fail(QStringLiteral("a rectangle needs <x>, <y>, <width> and <height>"));
+            Fail(xml_.lineNumber(), rect.Shown(), QStringLiteral("a rectangle needs <x>, <y>, <width> and <height>"));
     return {*parts[0], *parts[1], *parts[2], *parts[3]};
 }
 
 QSize Reader::ReadSize()
 {
+    const Element size = open_.back();
     std::optional<int> width;
     std::optional<int> height;
     while (NextChild()) {
@@ -513,7 +554,7 @@ QSize Reader::ReadSize()
         Close();
     }
     if (!width || !height)
-        Fail(QStringLiteral("a size needs <width> and <height>"));
+        Fail(xml_.lineNumber(), size.Shown(), QStringLiteral("a size needs <width> and <height>"));
     return {*width, *height};
 }
 

@@ -8,7 +8,8 @@
 # three in turn RUNS times each (default 31; the order rotates) and prints
 # the median wall time and peak resident memory of each and the program's
 # ratios to both; with valgrind installed, also the instructions of one run
-# of each.
+# of each. BEFORE=path/to/an/older/startup_program adds that build as
+# "before", measured in the same rounds.
 set -euo pipefail
 declare -A instructions
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -19,6 +20,10 @@ program=$root/build/bench/startup_program
 code=$root/build/bench/startup_baseline
 uiloader=$root/build/bench/startup_uiloader
 names=(program code uiloader)
+if [ -n "${BEFORE:-}" ]; then
+    before=$BEFORE
+    names+=(before)
+fi
 work=$(mktemp -d)
 source "$root/scripts/xvfb.sh"
 cleanup() {
@@ -46,11 +51,13 @@ measure() {
 }
 
 # One untimed run each fills the page cache and the font cache.
-"$program" && "$code" && "$uiloader"
+for which in "${names[@]}"; do
+    "${!which}"
+done
 for i in $(seq "$runs"); do
     # Rotate which goes first, so a drift of the machine hits all alike.
-    for j in 0 1 2; do
-        which=${names[$(((i + j) % 3))]}
+    for j in "${!names[@]}"; do
+        which=${names[$(((i + j) % ${#names[@]}))]}
         measure "${!which}" "$work/$which"
     done
 done
@@ -66,7 +73,7 @@ for which in "${names[@]}"; do
     rss[$which]=$(column 2 "$work/$which" | median)
     awk -v n="$which" -v t="${wall[$which]}" -v r="${rss[$which]}" 'BEGIN { printf "%-22s %12.2f %15d\n", n, t / 1000, r }'
 done
-for yardstick in code uiloader; do
+for yardstick in "${names[@]:1}"; do
     # The ratio of each round's pair too: it cancels what the machine did meanwhile.
     paired=$(paste "$work/program" "$work/$yardstick" | awk '{ printf "%.4f\n", $1 / $3 }' | median)
     awk -v n="$yardstick" -v a="${wall[program]}" -v b="${wall[$yardstick]}" -v p="$paired" \
@@ -85,4 +92,8 @@ if command -v valgrind >/dev/null; then
     awk -v a="${instructions[program]}" -v b="${instructions[code]}" -v c="${instructions[uiloader]}" 'BEGIN {
         printf "instructions            program %d, code %d, uiloader %d\n", a, b, c
         printf "program / code %.3f, program / uiloader %.3f, uiloader / code %.3f\n", a / b, a / c, c / b }'
+    if [ -n "${BEFORE:-}" ]; then
+        awk -v a="${instructions[program]}" -v d="${instructions[before]}" -v b="${instructions[code]}" 'BEGIN {
+            printf "instructions            before %d; program / before %.3f, before / code %.3f\n", d, a / d, d / b }'
+    fi
 fi

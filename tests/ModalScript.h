@@ -6,31 +6,49 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 
+#include <chrono>
 #include <deque>
 #include <functional>
+#include <vector>
 
 // Plays one step on each modal window that comes up while `trigger` runs
 // (a modal window blocks the caller in its own loop, so the steps run from a
-// timer). Returns how many steps were left unplayed; a modal window that no
-// step is left for is closed, so a test never hangs.
+// timer). Returns how many steps were left unplayed, or -1 once a step has
+// failed. A modal window that no step is left for is closed, and so is every
+// modal window still up once a step has failed (a failed QCOMPARE returns
+// from the step, not from the test): a test never hangs, it ends with the
+// failure's own message.
 class ModalScript {
 public:
     using Step = std::function<void(QWidget* modal)>;
+    static constexpr std::chrono::milliseconds kDefaultPoll{2};
 
-    explicit ModalScript(std::deque<Step> steps) : steps_(std::move(steps)) {}
+    // Looks for a new modal window every `poll`; 0 looks on every pass of the
+    // loop, for the many thousand windows of a soak.
+    explicit ModalScript(std::deque<Step> steps, std::chrono::milliseconds poll = kDefaultPoll)
+        : steps_(std::move(steps)), poll_(poll)
+    {
+    }
 
     template <class Trigger>
     int Run(Trigger&& trigger)
     {
         QTimer timer;
-        timer.setInterval(2);
+        timer.setInterval(poll_);
         QElapsedTimer clock;
         clock.start();
         QObject::connect(&timer, &QTimer::timeout, [&] {
             QWidget* modal = QApplication::activeModalWidget();
+            if (failed_) {
+                CloseSeen();
+                if (modal && modal->isVisible())
+                    modal->close();
+                return;
+            }
             if (!modal || !modal->isVisible() || modal == last_)
                 return;
             // Some window systems (Wine's) activate a window a while after
@@ -46,6 +64,7 @@ public:
                     return;
             }
             last_ = modal;
+            seen_.emplace_back(modal);
             if (steps_.empty()) {
                 unexpected_ = true;
                 modal->close();
@@ -54,18 +73,35 @@ public:
             Step step = std::move(steps_.front());
             steps_.pop_front();
             step(modal);
+            if (QTest::currentTestFailed()) {
+                failed_ = true;
+                CloseSeen();
+            }
         });
         timer.start();
         trigger();
         timer.stop();
-        return static_cast<int>(steps_.size());
+        return failed_ ? -1 : static_cast<int>(steps_.size());
     }
 
     bool SawUnexpectedModal() const { return unexpected_; }
 
 private:
+    // The windows steps were played on, the last first: a window opened from
+    // another's loop closes before it.
+    void CloseSeen()
+    {
+        for (auto i = seen_.size(); i-- > 0;) {
+            if (seen_[i] && seen_[i]->isVisible())
+                seen_[i]->close();
+        }
+    }
+
     std::deque<Step> steps_;
+    std::chrono::milliseconds poll_;
     QPointer<QWidget> last_;
     QPointer<QWidget> waiting_;
+    std::vector<QPointer<QWidget>> seen_;
     bool unexpected_ = false;
+    bool failed_ = false;
 };

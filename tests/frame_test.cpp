@@ -330,6 +330,10 @@ private slots:
         const QByteArray mapped = maps.readAll();
         QVERIFY2(!mapped.contains("/plugins/designer/"), "a Qt Designer plugin was loaded");
         QVERIFY(!mapped.contains("Quick"));
+        // The program reads its descriptions itself: no Qt UI Tools, and so
+        // none of the Qt OpenGL libraries that come with it.
+        QVERIFY2(!mapped.contains("libQt6UiTools"), "Qt UI Tools is mapped");
+        QVERIFY2(!mapped.contains("libQt6OpenGL"), "a Qt OpenGL library is mapped");
     }
 
     void errorBoxIsOwnedByAndCentredOnTheMainWindow()

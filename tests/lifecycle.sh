@@ -60,30 +60,48 @@ open_dialog() {
     [ -n "$(window 'Intervallum beállítás')" ]
 }
 
-# run_case NAME SETUP ACTION: starts the program, runs SETUP (e.g. waits for
-# a window), then ACTION with the program's pid (which ends it one way or
+# Ready for a signal once the program, no longer the timeout that starts it,
+# has its SIGTERM and SIGINT handlers in place: /proc shows the signals a
+# process catches (SigCgt, bit N-1 for signal N). Sets $pid.
+timeout_exe=$(realpath "$(command -v timeout)")
+handlers_installed() {
+    local caught
+    pid=$(tr -d ' ' <"/proc/$runner/task/$runner/children" 2>/dev/null)
+    [ -n "$pid" ] && [ "$(readlink "/proc/$pid/exe")" != "$timeout_exe" ] || return 1
+    caught=$(awk '/^SigCgt:/ { print $2 }' "/proc/$pid/status" 2>/dev/null)
+    [ -n "$caught" ] && (((16#$caught >> ($(kill -l TERM) - 1)) & (16#$caught >> ($(kill -l INT) - 1)) & 1))
+}
+
+# run_case NAME SETUP ACTION: starts the program, waits until its handlers
+# are in place, runs SETUP (which waits for what the case needs, e.g. a
+# window), then ACTION with the program's pid (which ends it one way or
 # another), and leaves its exit code in $code and its stderr in $work/err.
 run_case() {
     # A hang ends at timeout's SIGKILL (code 137).
     timeout -s KILL 15 "$program" 2>"$work/err" &
-    local runner=$! pid= _
-    for _ in $(seq 50); do
-        pid=$(cat "/proc/$runner/task/$runner/children" 2>/dev/null | tr -d ' ')
-        [ -n "$pid" ] && break
-        sleep 0.1
+    runner=$!
+    local _
+    for _ in $(seq 300); do
+        handlers_installed && break
+        kill -0 "$runner" 2>/dev/null || break
+        sleep 0.05
     done
-    if [ -n "$pid" ] && $2; then
-        sleep 0.3
-        $3 "$pid"
-    else
-        fail "$1: the program did not come up as expected: $(head -c 2000 "$work/err")"
+    if ! handlers_installed; then
+        fail "$1: no SIGTERM and SIGINT handlers in place within 15 s: $(head -c 2000 "$work/err")"
         [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
+    elif ! $2; then
+        fail "$1: the program did not come up as $2 expects: $(head -c 2000 "$work/err")"
+        kill -KILL "$pid" 2>/dev/null
+    else
+        $3 "$pid"
     fi
     wait "$runner"
     code=$?
 }
 
-up_offscreen() { sleep 1; }
+# Offscreen nothing more is seen from outside; a signal that comes before
+# the event loop runs waits for it in the handlers' pipe.
+up_offscreen() { true; }
 up_on_x() { [ -n "$(window Form1)" ]; }
 term() { kill -TERM "$1"; }
 int() { kill -INT "$1"; }

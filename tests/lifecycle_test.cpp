@@ -3,6 +3,7 @@
 
 #include "Application.h"
 #include "ModalScript.h"
+#include "ProgramWindows.h"
 #include "Unit1.h"
 #include "Unit2.h"
 
@@ -89,11 +90,19 @@ private slots:
         QVERIFY(Form1->isVisible());
         QCOMPARE(Form1->Label1->text(), QStringLiteral("Intervallum: 5..20"));
         QTest::mouseClick(Form1->Button2, Qt::LeftButton);
-        QVERIFY(Form1->Label2->text().startsWith(QStringLiteral("A véletlenszámok:   ")));
+        QVERIFY(Form1->Label2->text().startsWith(kResultPrefix + QStringLiteral("  ")));
 
         // Without the dialog the same request closes the main window.
         RequestClose(Form1);
         QVERIFY(!Form1->isVisible());
+    }
+
+    void runReturnsTheLoopsCode()
+    {
+        Form1->hide();
+        QTimer::singleShot(0, [] { QCoreApplication::exit(3); });
+        QCOMPARE(static_cast<TApplication*>(qApp)->Run(), 3);
+        QVERIFY(Form1->isVisible());
     }
 
     void signalEndsTheProgramFromAnyLoop_data()

@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <utility>
@@ -70,25 +71,39 @@ private slots:
 
     void seedsFromTheClock()
     {
-        GeneratorState = 0;
+        // Seeds read just before and just after the window is made: its own
+        // seed lies between them. The state it starts from is one no seed can
+        // be, so a window that does not seed leaves it out of that range.
+        SeedGenerator();
+        const std::uint32_t before = GeneratorState;
+        GeneratorState = std::numeric_limits<std::uint32_t>::max();
         TForm1 another;
-        // Milliseconds since midnight: below 86400000, and not left at zero
-        // unless the clock read exactly midnight.
-        QVERIFY(GeneratorState < 86400000u);
+        const std::uint32_t seeded = GeneratorState;
+        SeedGenerator();
+        const std::uint32_t after = GeneratorState;
+        // Midnight UTC may fall in between.
+        constexpr std::uint32_t kMillisecondsPerDay = 86400000;
+        const bool between =
+            seeded < kMillisecondsPerDay
+            && (before <= after ? before <= seeded && seeded <= after : before <= seeded || seeded <= after);
+        QVERIFY2(
+            between,
+            qPrintable(
+                QStringLiteral("seeded %1, clock read %2 before and %3 after").arg(seeded).arg(before).arg(after)));
     }
 
     void drawShowsFiveNumbersOfTheInterval()
     {
         for (int click = 0; click < 50; ++click)
             ExpectDrawWithin(1, 10);
-        QVERIFY(Form1->Label2->text().startsWith(QStringLiteral("A véletlenszámok:   ")));
+        QVERIFY(Form1->Label2->text().startsWith(kResultPrefix + QStringLiteral("  ")));
     }
 
     void drawStepsTheGeneratorFiveTimes()
     {
         GeneratorState = 0;
         QTest::mouseClick(Form1->Button2, Qt::LeftButton);
-        QCOMPARE(Form1->Label2->text(), QStringLiteral("A véletlenszámok:   1  1  9  3  3"));
+        QCOMPARE(Form1->Label2->text(), kResultPrefix + QStringLiteral("  1  1  9  3  3"));
         QCOMPARE(GeneratorState, 1172187917u);
     }
 
@@ -107,8 +122,7 @@ private slots:
         Form1->LowerBound = bound;
         Form1->UpperBound = bound;
         QTest::mouseClick(Form1->Button2, Qt::LeftButton);
-        QCOMPARE(Form1->Label2->text(),
-                 QStringLiteral("A véletlenszámok: ") + (QStringLiteral("  ") + number).repeated(5));
+        QCOMPARE(Form1->Label2->text(), kResultPrefix + (QStringLiteral("  ") + number).repeated(5));
         QCOMPARE(Form1->Label2->pos(), QPoint(72, 232));
         QVERIFY(Form1->Label2->width() >= Form1->Label2->sizeHint().width());
         // The window widens to show the whole line, as far as the screen allows.

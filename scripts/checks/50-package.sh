@@ -7,7 +7,8 @@
 # unpacked package under a private Xvfb until its main window "Form1" shows;
 # then installs both packages on the machine with apt-get, starts the
 # installed program, finds a handler's source line with gdb through the
-# debug symbols, and removes them again, leaving nothing behind.
+# debug symbols, and removes them again, leaving nothing behind, also when
+# it is ended early.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 id=hu.veletlen.veletlen
@@ -20,6 +21,10 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
+# Ended by a signal, it still runs its EXIT trap.
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
 fail() { echo "package: $*" >&2; exit 1; }
 
 cpack -G DEB --config "$root/build/CPackConfig.cmake" -B "$work/deb" >"$work/cpack.log" 2>&1 \
@@ -139,35 +144,73 @@ echo "package: the installed program shows \"Form1\" (window $window, process $a
 stop_program
 
 # The packages on the machine itself, the way a user installs them, and away
-# again. A veletlen already installed here is the developer's: left alone.
-if dpkg-query -W -f='${Status}' veletlen 2>/dev/null | grep -q 'install ok installed'; then
-    echo "package: veletlen is installed on this machine already; the install and removal are not tried"
-    exit 0
-fi
+# again, even when this check is ended early. One run at a time has them
+# installed (the lock; parallel runs wait). While they are, a record of what
+# this check installed stands in $state; a run killed too hard to remove
+# them (SIGKILL, power loss) leaves that record, and the next run removes the
+# packages first. A veletlen installed without such a record is the
+# developer's own: left alone, and the part that needs it is skipped.
 as_root=()
 [ "$(id -u)" -eq 0 ] || as_root=(sudo)
-apt_get() { "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=300 -y -q "$@"; }
+# In a session of its own: a signal meant for this check (Ctrl+C, a test
+# runner ending the process group) never stops dpkg half-way.
+apt_get() {
+    setsid --wait "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=300 -y -q "$@"
+}
+state=/var/lib/veletlen-package-check
+exec {lock}>>/run/lock/veletlen-package-check.lock
+flock -w 600 "$lock" || fail "another run of this check held /run/lock/veletlen-package-check.lock for 10 minutes"
+# Those of the paths in list $1 that are on the machine now.
+present_paths() {
+    while read -r path; do
+        if [ -e "$path" ]; then echo "$path"; fi
+    done <"$1"
+}
+# Purges the packages, then the record once they are gone; fails if they
+# left a path behind, or took one away, against what the record found before.
+uninstall() {
+    if ! apt_get purge veletlen veletlen-dbgsym >"$work/purge.log" 2>&1; then
+        # dpkg stopped half-way (power lost during the install) takes no
+        # other work until it has finished what it was doing.
+        grep -q 'dpkg was interrupted' "$work/purge.log" && setsid --wait "${as_root[@]}" dpkg --configure -a >>"$work/purge.log" 2>&1 \
+            && apt_get purge veletlen veletlen-dbgsym >"$work/purge.log" 2>&1 \
+            || { cat "$work/purge.log" >&2; return 1; }
+    fi
+    if dpkg-query -W -f='${db:Status-Status}\n' veletlen veletlen-dbgsym 2>/dev/null | grep -qvx 'not-installed'; then
+        echo "package: veletlen is still installed after the purge" >&2
+        return 1
+    fi
+    present_paths "$state/paths" >"$work/after"
+    cp "$state/before" "$work/before"
+    "${as_root[@]}" rm -rf "$state"
+    if ! diff -u "$work/before" "$work/after" >&2; then
+        echo "package: after the removal these paths are left behind (+) or gone (-)" >&2
+        return 1
+    fi
+}
+if [ -e "$state/installed" ]; then
+    echo "package: removing veletlen and veletlen-dbgsym, left installed by a run of this check that was killed"
+    uninstall || fail "the packages left by an earlier run did not go cleanly"
+fi
+if dpkg-query -W -f='${Status}' veletlen 2>/dev/null | grep -q 'install ok installed'; then
+    echo "package: SKIPPED the install and removal: veletlen is installed on this machine already, not by this check"
+    exit 0
+fi
 # apt takes a local file by its .deb ending only.
 cp "$deb" "$work/veletlen.deb"
 cp "${ddebs[0]}" "$work/veletlen-dbgsym.deb"
 chmod 644 "$work"/*.deb
 chmod 755 "$work"
-# Every path the packages hold, and whether it is there before.
+# The record first: a kill during the install leaves it too. It holds every
+# path the packages hold, and those of them on the machine now.
 { dpkg-deb --fsys-tarfile "$work/veletlen.deb" | tar -t; dpkg-deb --fsys-tarfile "$work/veletlen-dbgsym.deb" | tar -t; } \
     | sed 's|^\./|/|; s|/$||' | grep -v '^$' | sort -u >"$work/paths"
-# Those of the packages' paths that are on the machine now.
-present_paths() {
-    while read -r path; do
-        if [ -e "$path" ]; then echo "$path"; fi
-    done <"$work/paths"
-}
-present_paths >"$work/before"
+present_paths "$work/paths" >"$work/before"
+"${as_root[@]}" mkdir -p "$state"
+"${as_root[@]}" cp "$work/paths" "$work/before" "$state/"
+echo "installed by $0 (process $$) on $(date -u +%FT%TZ)" | "${as_root[@]}" tee "$state/installed" >/dev/null
 removed=false
-uninstall() {
-    $removed || apt_get purge veletlen veletlen-dbgsym >"$work/purge.log" 2>&1 || cat "$work/purge.log" >&2
-    removed=true
-}
-trap 'uninstall; cleanup' EXIT
+trap '$removed || uninstall; cleanup' EXIT
 apt_get install --no-install-recommends "$work/veletlen.deb" "$work/veletlen-dbgsym.deb" >"$work/install.log" 2>&1 \
     || { cat "$work/install.log"; fail "apt-get install of the packages failed"; }
 echo "package: installed $(dpkg-query -W -f='${Package} ${Version}, ' veletlen veletlen-dbgsym)from the two files"
@@ -182,12 +225,6 @@ grep -Eq '^Line [0-9]+ of "(\./)?forms/Unit1\.cpp"' <<<"$line" \
     || fail "gdb does not find TForm1::Button2Click in forms/Unit1.cpp: $line"
 echo "package: gdb: $(grep -E '^Line [0-9]+ of' <<<"$line" | head -n1)"
 
-uninstall
-dpkg-query -W -f='${Status}' veletlen 2>/dev/null | grep -q 'not-installed\|^$' \
-    || [ -z "$(dpkg-query -W -f='${Status}' veletlen 2>/dev/null)" ] \
-    || fail "veletlen is still known to dpkg after the purge: $(dpkg-query -W -f='${Status}' veletlen)"
-present_paths >"$work/after"
-if ! diff -u "$work/before" "$work/after"; then
-    fail "after the removal these paths are left behind (+) or gone (-)"
-fi
+removed=true
+uninstall || fail "the packages did not go cleanly"
 echo "package: removed again; none of its $(wc -l <"$work/paths") paths is left behind"

@@ -13,127 +13,13 @@ import subprocess
 import sys
 import tempfile
 
-from harness import check, expect_equal, run_case, wait_for, wait_value
-
-MAIN = "Form1"
-DIALOG = "Intervallum beállítás"
-CAPTION = "Veletlen"
-START_INTERVAL = "Intervallum: 1..10"
-DESIGN_RESULT = "A véletlenszámok:"
-RESULT = re.compile(r"^A véletlenszámok: (  -?[0-9]+){5}$")
-NO_DISPLAY = re.compile(r"^veletlen: .*grafikus megjelenítő.*$")
+from harness import check, expect_equal, on, run_cases, wait_for, wait_value
+from program import (CAPTION, CAPTIONS, DESIGN_RESULT, DIALOG, MAIN, NO_DISPLAY, START_INTERVAL, X11App,
+                     cancel_after_typing, centre_of, check_refused, check_within, close_box, descendants,
+                     frame_origin)
 
 
-class App:
-    """The program's windows and controls as a user meets them."""
-
-    def __init__(self, session):
-        self.s = session
-        self.s.start_program()
-        self.main = self.s.main
-        self.label1 = self.s.control(self.main, "Form1", "Label1")
-        self.label2 = self.s.control(self.main, "Form1", "Label2")
-        self.dialog = None
-
-    def text(self, accessible):
-        return self.s.text_of(accessible)
-
-    def wait_text(self, what, accessible, expected):
-        return wait_value(f"{what} reading {expected!r}", lambda: self.text(accessible),
-                          lambda value: value == expected)
-
-    def draw(self, press=None):
-        (press or (lambda: self.s.click(self.main, "Form1", "Button2")))()
-        # The line may come out as it was (7..7 draws 7s every time): Tab
-        # away and back, seen on the bus, proves the press was handled.
-        button2, button3 = (self.s.control(self.main, "Form1", name) for name in ("Button2", "Button3"))
-        wait_for("Form1.Button2 focused after pressing it", lambda: self.s.focused(button2))
-        self.s.key("Tab")
-        wait_for("Form1.Button3 focused after Tab", lambda: self.s.focused(button3))
-        self.s.key("shift+Tab")
-        wait_for("Form1.Button2 focused after Shift+Tab", lambda: self.s.focused(button2))
-        line = self.text(self.label2)
-        check(RESULT.match(line), f"result line {line!r}")
-        return [int(n) for n in line[len("A véletlenszámok: "):].split()]
-
-    def open_dialog(self, press=None):
-        (press or self.click_interval_button)()
-        self.dialog = self.s.window(DIALOG)
-        self.edit1 = self.s.control(self.dialog, "Form2", "Edit1")
-        self.edit2 = self.s.control(self.dialog, "Form2", "Edit2")
-        return self.dialog
-
-    def click_interval_button(self):
-        # Where it is now: a long interval label moves it right.
-        window = self.s.accessible_window(MAIN)
-        window.clear_cache()
-        button = next(c for c in window if c is not None and c.name == "Intervallum beállítás")
-        extents = button.queryComponent().getExtents(self.s.pyatspi.DESKTOP_COORDS)
-        self.s.click_at(extents.x + extents.width // 2, extents.y + extents.height // 2)
-
-    def dialog_control(self, name):
-        return self.s.control(self.dialog, "Form2", name)
-
-    def fill(self, edit, text):
-        self.s.click(self.dialog, "Form2", edit)
-        self.s.key("ctrl+a", "BackSpace")
-        if text:
-            self.s.type(text)
-        self.wait_text(f"Form2.{edit}", self.edit1 if edit == "Edit1" else self.edit2, text)
-
-    def enter_bounds(self, lower, upper):
-        self.fill("Edit1", lower)
-        self.fill("Edit2", upper)
-
-    def press_dialog(self, button):
-        self.s.click(self.dialog, "Form2", button)
-        self.s.wait_gone(DIALOG)
-
-    def confirm(self, lower, upper):
-        self.open_dialog()
-        self.enter_bounds(lower, upper)
-        self.press_dialog("Button1")
-
-    def error_box(self):
-        box = self.s.window(CAPTION)
-        alert = self.s.accessible_window(CAPTION)
-        labels = [child.name for child in alert if child.getRoleName() == "label"]
-        buttons = [a.name for a in descendants(alert) if a.getRoleName() == "push button"]
-        return box, {"title": self.s.title(box), "caption": alert.name, "role": alert.getRoleName(),
-                     "texts": labels, "buttons": buttons}
-
-    def barrier(self, edit="Edit2"):
-        """Proves that every event sent before was handled: the dialog gets a
-        key press in an edit box and shows it."""
-        accessible = self.edit1 if edit == "Edit1" else self.edit2
-        before = self.text(accessible)
-        self.s.click(self.dialog, "Form2", edit)
-        self.s.key("End", "x")
-        self.wait_text(f"Form2.{edit} after a typed x", accessible, before + "x")
-        self.s.key("BackSpace")
-        self.wait_text(f"Form2.{edit} after BackSpace", accessible, before)
-
-    def running(self):
-        return self.s.app.poll() is None
-
-
-def descendants(accessible):
-    for child in accessible:
-        yield child
-        yield from descendants(child)
-
-
-def frame_origin(session, wid):
-    (x, y, w, h), (left, right, top, bottom) = session.geometry(wid)
-    return (x - left, y - top), (w, h)
-
-
-def check_within(numbers, low, high):
-    expect_equal("count of drawn numbers", len(numbers), 5)
-    check(all(low <= n <= high for n in numbers), f"drawn {numbers}, expected all within {low}..{high}")
-
-
-def check_not_clipped(session, app, wid, accessible, what):
+def check_not_clipped(session, wid, accessible, what):
     (x, y, w, h), _ = session.geometry(wid)
     extents = accessible.queryComponent().getExtents(session.pyatspi.DESKTOP_COORDS)
     check(extents.x + extents.width <= x + w and extents.y + extents.height <= y + h,
@@ -141,16 +27,10 @@ def check_not_clipped(session, app, wid, accessible, what):
           f"({x},{y} {w}x{h})")
 
 
-def close_box(session, wid):
-    """Clicks the window manager's close button: the right end of the title bar."""
-    (x, y, w, _), (left, right, top, _) = session.geometry(wid)
-    session.click_at(x + w + right - top // 2 - 2, y - top // 2)
-
-
 # -- cases ----------------------------------------------------------------
 
 def case_start_and_draw(s):
-    app = App(s)
+    app = X11App(s)
     expect_equal("main window title", s.title(app.main), MAIN)
     expect_equal("main window frame and client size", frame_origin(s, app.main), ((200, 116), (651, 491)))
     wait_value("the main window active", s.active_window, lambda wid: wid == app.main)
@@ -159,24 +39,22 @@ def case_start_and_draw(s):
     check(re.search(r"Icon \(\d+ x \d+\)", icon), f"the main window has no icon: {icon[:200]!r}")
     expect_equal("interval label", app.text(app.label1), START_INTERVAL)
     expect_equal("result line", app.text(app.label2), DESIGN_RESULT)
-    for name, caption in (("Button1", "Intervallum beállítás"), ("Button2", "Véletlenszám generálás"),
-                          ("Button3", "Kilép")):
+    for name, caption in CAPTIONS["Form1"].items():
         expect_equal(f"Form1.{name}", app.text(s.control(app.main, "Form1", name)), caption)
     wait_for("Form1.Button1 focused", lambda: s.focused(s.control(app.main, "Form1", "Button1")))
 
     check_within(app.draw(), 1, 10)
-    check_not_clipped(s, app, app.main, app.label2, "the result line")
+    check_not_clipped(s, app.main, app.label2, "the result line")
     s.screenshot(app.main, "main-window.png")
 
 
 def case_typical_session(s):
-    app = App(s)
+    app = X11App(s)
     app.open_dialog()
     expect_equal("dialog title", s.title(app.dialog), DIALOG)
     expect_equal("dialog frame and client size", frame_origin(s, app.dialog), ((303, 192), (392, 300)))
     wait_value("the dialog active", s.active_window, lambda wid: wid == app.dialog)
-    for name, caption in (("Label1", "Alsó határ:"), ("Label2", "Felső határ:"), ("Button1", "Ok"),
-                          ("Button2", "Mégsem"), ("Edit1", ""), ("Edit2", "")):
+    for name, caption in dict(CAPTIONS["Form2"], Edit1="", Edit2="").items():
         expect_equal(f"Form2.{name} at the first opening", app.text(app.dialog_control(name)), caption)
     wait_for("Form2.Edit1 focused", lambda: s.focused(app.edit1))
 
@@ -202,16 +80,8 @@ def case_typical_session(s):
 
 
 def case_cancel(s):
-    app = App(s)
-    app.open_dialog()
-    app.enter_bounds("7", "8")
-    app.press_dialog("Button2")
-    expect_equal("interval label after Mégsem", app.text(app.label1), START_INTERVAL)
-    check_within(app.draw(), 1, 10)
-
-    app.open_dialog()
-    expect_equal("Form2.Edit1 after Mégsem", app.text(app.edit1), "7")
-    expect_equal("Form2.Edit2 after Mégsem", app.text(app.edit2), "8")
+    app = X11App(s)
+    cancel_after_typing(app, "7", "8")
     # Escape and Enter in a box leave the dialog open; the keys typed after
     # them land in the same box.
     wait_for("Form2.Edit1 focused", lambda: s.focused(app.edit1))
@@ -260,7 +130,7 @@ def dismiss_and_check(s, app, expected_text, label, dismiss):
 
 
 def case_errors(s):
-    app = App(s)
+    app = X11App(s)
     # The first opening, Ok with nothing typed.
     app.open_dialog()
     app.press_dialog("Button1")
@@ -288,8 +158,7 @@ def case_errors(s):
 
 def button_centre(s, app):
     button = next(a for a in descendants(s.accessible_window(CAPTION)) if a.getRoleName() == "push button")
-    extents = button.queryComponent().getExtents(s.pyatspi.DESKTOP_COORDS)
-    return extents.x + extents.width // 2, extents.y + extents.height // 2
+    return centre_of(button.queryComponent().getExtents(s.pyatspi.DESKTOP_COORDS))
 
 
 BOUNDS = [
@@ -305,7 +174,7 @@ BOUNDS = [
 
 
 def case_bounds(s):
-    app = App(s)
+    app = X11App(s)
     for lower, upper, label, low, high in BOUNDS:
         app.confirm(lower, upper)
         app.wait_text("interval label", app.label1, label)
@@ -315,12 +184,12 @@ def case_bounds(s):
         if high - low > 2**31:
             # The whole range, not one value over and over.
             check(len(set(draws[0] + draws[1])) > 5, f"draws from {label}: {draws}")
-        check_not_clipped(s, app, app.main, app.label2, f"the result line for {label}")
-        check_not_clipped(s, app, app.main, app.label1, f"{label}")
+        check_not_clipped(s, app.main, app.label2, f"the result line for {label}")
+        check_not_clipped(s, app.main, app.label1, f"{label}")
 
 
 def case_keyboard(s):
-    app = App(s)
+    app = X11App(s)
     button = lambda name: s.control(app.main, "Form1", name)
     wait_for("Form1.Button1 focused", lambda: s.focused(button("Button1")))
     s.key("Tab")
@@ -366,7 +235,7 @@ def case_keyboard(s):
 
 
 def case_modal(s):
-    app = App(s)
+    app = X11App(s)
     app.open_dialog()
     # Out of the way of the main window's buttons, which are then clicked.
     s.x("xdotool", "windowmove", str(app.dialog), "620", "430", must=True)
@@ -384,7 +253,7 @@ def case_modal(s):
 
 
 def case_exit_by_kilep(s):
-    app = App(s)
+    app = X11App(s)
     s.click(app.main, "Form1", "Button3")
     expect_equal("exit code after Kilép", s.wait_exit("Kilép"), 0)
 
@@ -392,38 +261,24 @@ def case_exit_by_kilep(s):
     env = dict(s.env, XAUTHORITY=os.path.join(s.tmp, "no-such-Xauthority"))
     result = subprocess.run([s.program], env=env, cwd=s.tmp, capture_output=True, encoding="utf-8",
                             errors="replace", timeout=20)
-    check_no_display(result, s.tmp, only_line=False)
+    check_refused(result, NO_DISPLAY, s.tmp, most_lines=None)
 
 
 def case_exit_by_close_box(s):
-    app = App(s)
+    app = X11App(s)
     close_box(s, app.main)
     expect_equal("exit code after the close box", s.wait_exit("the close box"), 0)
 
 
-def check_no_display(result, cwd, only_line=True):
-    # Refused by the server, the X library has its own say before ours.
-    lines = result.stderr.splitlines() if only_line else result.stderr.splitlines()[-1:]
-    check(len(lines) == 1 and NO_DISPLAY.match(lines[0]) and not result.stdout
-          and result.stderr.count("veletlen:") == 1,
-          f"expected one line about the missing display, got stdout {result.stdout!r} stderr {result.stderr!r}")
-    check(result.returncode > 0, f"exit status {result.returncode}, expected a non-zero exit code")
-    check(not [f for f in os.listdir(cwd) if f.startswith("core")], "a core file was left")
-
-
+@on(None)
 def case_no_display(args):
     with tempfile.TemporaryDirectory(prefix="veletlen-e2e-") as cwd:
         for extra in ({}, {"DISPLAY": "", "WAYLAND_DISPLAY": ""}):
             env = {"PATH": os.environ["PATH"], "HOME": cwd, **extra}
             result = subprocess.run([args.program], env=env, cwd=cwd, capture_output=True,
                                     encoding="utf-8", errors="replace", timeout=20)
-            check_no_display(result, cwd)
-
-
-CASES = {name[len("case_"):]: case for name, case in globals().items() if name.startswith("case_")}
-WITHOUT_DESKTOP = {"no_display"}
-
+            check_refused(result, NO_DISPLAY, cwd)
 
 
 if __name__ == "__main__":
-    sys.exit(run_case(CASES, without_desktop=WITHOUT_DESKTOP))
+    sys.exit(run_cases(globals()))

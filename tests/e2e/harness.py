@@ -2,7 +2,10 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 
 """One private desktop per test case: an X server, a window manager, a
-session bus and the accessibility bus, with the program started on it.
+session bus and the accessibility bus, with the program started on it
+(Session); weston on that X server, the program on weston (WaylandSession,
+HeadlessSession); and the command line every case script shares
+(run_cases). What the cases know of the program is in program.py.
 
 Everything started here carries the session's mark in its environment,
 and so does whatever that starts in turn (the buses' daemons, a speech
@@ -129,13 +132,27 @@ def read_form(path):
     return controls
 
 
+def read_title(path):
+    """The window title of a Qt Designer description."""
+    return ElementTree.parse(path).getroot().find("./widget/property[@name='windowTitle']/string").text
+
+
 class Session:
-    SCREEN = "1024x768x24"  # the X server's screen; a subclass may want more
+    """An X server with a window manager, a session bus and the accessibility
+    bus. A desktop of another kind is a subclass: another SCREEN, another
+    WINDOW_MANAGER, or more in _start_desktop (see WaylandSession)."""
+
+    SCREEN = "1024x768x24"  # the X server's screen
+    # Started once the session bus is up; ready once it names itself on the
+    # root window (_NET_SUPPORTING_WM_CHECK), as every EWMH manager does.
+    WINDOW_MANAGER = ("openbox", "--sm-disable")
 
     def __init__(self, program, forms_dir, out_dir):
         self.program = os.path.abspath(program)
         self.forms = {"Form1": read_form(os.path.join(forms_dir, "TFORM1.ui")),
                       "Form2": read_form(os.path.join(forms_dir, "TFORM2.ui"))}
+        # The program is up once its first window is shown.
+        self.main_title = read_title(os.path.join(forms_dir, "TFORM1.ui"))
         self.out_dir = out_dir
         self.mark = f"{MARK}={secrets.token_hex(16)}"
         self.processes = []  # (name, Popen), in start order
@@ -287,8 +304,9 @@ class Session:
         check(address, "within 10 s, never: the session bus's address")
         env["DBUS_SESSION_BUS_ADDRESS"] = address
 
-        self._spawn("openbox", ["openbox", "--sm-disable"], env)
-        wait_for("the window manager running", lambda: "window id" in self.xprop_root("_NET_SUPPORTING_WM_CHECK"))
+        self._spawn(os.path.basename(self.WINDOW_MANAGER[0]), list(self.WINDOW_MANAGER), env)
+        wait_for(f"the window manager ({self.WINDOW_MANAGER[0]}) running",
+                 lambda: "window id" in self.xprop_root("_NET_SUPPORTING_WM_CHECK"))
         self._spawn("at-spi-bus-launcher", ["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], env)
         wait_for("the accessibility bus announced on the X server",
                  lambda: "unix:" in self.xprop_root("AT_SPI_BUS"))
@@ -300,7 +318,7 @@ class Session:
 
     def start_program(self, env=None):
         self.app = self._spawn("veletlen", [self.program], env or self.env)
-        self.main = self.window("Form1")
+        self.main = self.window(self.main_title)
         import pyatspi  # only now: it finds the buses from the environment
         self.pyatspi = pyatspi
         return self.app
@@ -424,14 +442,158 @@ class Session:
         return accessible.getState().contains(self.pyatspi.STATE_FOCUSED)
 
 
-def run_case(cases, session_for=lambda case: Session, without_desktop=(), prefix=""):
-    """The command line every case script shares:
+# -- Wayland -------------------------------------------------------------------
+
+VIEW = re.compile(r"View \d+ \(role xdg_toplevel, PID (\d+), surface ID (\d+), top-level window '([^']*)'.*\n"
+                  r"\s+position: \((-?\d+), (-?\d+)\) -> \((-?\d+), (-?\d+)\)")
+SET_PARENT = re.compile(r"xdg_toplevel@(\d+)\.set_parent\(xdg_toplevel@(\d+)\)")
+TITLE = re.compile(r"xdg_toplevel@(\d+)\.set_title\(\"([^\"]*)\"\)")
+
+
+def sanitizer_env():
+    """A sanitized build's settings, passed on; with whole stacks for leaks,
+    which name the library they come from (lsan.supp goes by that)."""
+    env = {name: os.environ[name] for name in ("ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS")
+           if name in os.environ}
+    if "LSAN_OPTIONS" in env:
+        env["ASAN_OPTIONS"] = ":".join(filter(None, (env.get("ASAN_OPTIONS"), "fast_unwind_on_malloc=0")))
+    return env
+
+
+class WaylandSession(Session):
+    """The X desktop with weston on it, and the program on weston: on weston's
+    X11 backend (nested, a window of the X server, which gives it a seat) by
+    default. Another backend is another COMPOSITOR; OUTPUT_WINDOW False where
+    that backend shows nothing on the X server. weston-debug reads weston's
+    scene graph: where the windows are and which is on top."""
+
+    SOCKET = "veletlen-wayland"
+    # --debug offers weston's debug protocol, which weston-debug reads.
+    COMPOSITOR = ("weston", "--backend=x11-backend.so", "--width=960", "--height=680", "--debug", "--idle-time=0")
+    OUTPUT_WINDOW = True
+
+    def _start_desktop(self):
+        super()._start_desktop()
+        self._spawn("weston", list(self.COMPOSITOR) + [f"--socket={self.SOCKET}"], self.env)
+        socket = os.path.join(self.env["XDG_RUNTIME_DIR"], self.SOCKET)
+        wait_for("weston's socket", lambda: os.path.exists(socket), 20.0)
+        self.wayland_env = {k: v for k, v in self.env.items() if k not in ("DISPLAY", "XAUTHORITY")}
+        self.wayland_env.update(WAYLAND_DISPLAY=self.SOCKET, QT_QPA_PLATFORM="wayland", WAYLAND_DEBUG="client")
+        self.wayland_env.update(sanitizer_env())
+        if self.OUTPUT_WINDOW:
+            self.weston = wait_for("weston's window on the X server", lambda: self.x(
+                "xdotool", "search", "--onlyvisible", "--classname", "^weston-1$").split()[:1], 20.0)[0]
+            wait_for("weston's shell up", lambda: "panel for output" in self.scene())
+
+    def start_program(self, env=None):
+        # The program's windows are no X windows here: nothing waits for one.
+        self.app = self._spawn("veletlen", [self.program], env or self.wayland_env)
+        import pyatspi  # only now: it finds the buses from the environment
+        self.pyatspi = pyatspi
+        return self.app
+
+    def scene(self):
+        env = dict(self.env, WAYLAND_DISPLAY=self.SOCKET)
+        env.pop("DISPLAY", None)
+        result = subprocess.run(["weston-debug", "scene-graph"], env=env, capture_output=True, encoding="utf-8",
+                                errors="replace", timeout=10)
+        return result.stdout
+
+    def views(self):
+        """The program's top-level views, top first: (title, (x0, y0, x1, y1))."""
+        pid = str(self.app.pid)
+        return [(m.group(3), tuple(int(m.group(i)) for i in range(4, 8)))
+                for m in VIEW.finditer(self.scene()) if m.group(1) == pid]
+
+    def view(self, title, timeout=15.0):
+        def probe():
+            found = [box for name, box in self.views() if name == title]
+            return found[0] if found else None
+        return wait_for(f"weston showing a window titled {title!r}", probe, timeout)
+
+    def wait_no_view(self, title, timeout=10.0):
+        wait_for(f"weston no longer showing {title!r}", lambda: title not in [n for n, _ in self.views()],
+                 timeout)
+
+    def click_output(self, x, y):
+        """A click at a point of weston's output, through its X window.
+        weston's X11 backend moves its pointer by the X pointer's steps, not
+        to where the X pointer is: a step to the far corner and back to the
+        origin leaves it at (0, 0) whatever it was; one more step puts it on
+        the point."""
+        (_, _, w, h), _ = self.geometry(self.weston)
+        window = str(self.weston)
+        # (The first step may enter the window, which moves nothing.)
+        for px, py, settled in ((w // 2, h // 2, False), (w - 1, h - 1, False), (0, 0, True), (x, y, True)):
+            self.x("xdotool", "mousemove", "--window", window, str(px), str(py), must=True)
+            if settled:
+                wait_for(f"weston's pointer at {px},{py}", lambda: self.near_pointer(px, py))
+        self.x("xdotool", "click", "1", must=True)
+
+    def near_pointer(self, x, y):
+        at = self.pointer()
+        return at is not None and abs(at[0] - x) <= 1 and abs(at[1] - y) <= 1
+
+    def pointer(self):
+        cursor = re.search(r"cursor, 0x[0-9a-f]+\):\n\s+position: \((-?\d+), (-?\d+)\)", self.scene())
+        return (int(cursor.group(1)) + 5, int(cursor.group(2)) + 5) if cursor else None
+
+    def protocol(self):
+        """The program's Wayland requests so far (WAYLAND_DEBUG=client)."""
+        return self.program_log()
+
+    def parents(self):
+        """set_parent requests as (child title, parent title, the line sent),
+        titles as they stood for those objects then (ids are reused)."""
+        titles, found, waiting = {}, [], []
+        for line in self.protocol().splitlines():
+            title = TITLE.search(line)
+            if title:
+                titles[title.group(1)] = title.group(2)
+                for entry in [e for e in waiting if e[0] == title.group(1)]:
+                    found.append((title.group(2), entry[1], entry[2]))
+                    waiting.remove(entry)
+                continue
+            parent = SET_PARENT.search(line)
+            if parent:
+                # Qt names its parent first and sets its own title after.
+                waiting.append((parent.group(1), titles.get(parent.group(2)), line.strip()))
+        return found + [(None, p, line) for _, p, line in waiting]
+
+
+class HeadlessSession(WaylandSession):
+    """weston with no output window and no input seat at all."""
+
+    COMPOSITOR = ("weston", "--backend=headless-backend.so", "--debug", "--idle-time=0")
+    OUTPUT_WINDOW = False
+
+
+# -- running cases --------------------------------------------------------------
+
+def on(desktop):
+    """Marks a case to run on another kind of desktop than its script's own:
+    a Session class, or None for a case that starts no desktop and is given
+    the parsed command line instead."""
+    def mark(case):
+        case.desktop = desktop
+        return case
+    return mark
+
+
+def run_cases(namespace, desktop=Session):
+    """The command line every case script shares; a script's cases are its
+    functions named case_NAME, each run on a new desktop of the kind `desktop`
+    names, unless on() marked it for another:
 
         SCRIPT CASE --program build/app/veletlen --forms forms --out DIR
+        SCRIPT --list      (the names of the cases, one a line, for CTest)
 
-    runs one case, in a new session of the kind session_for(CASE) names, or
-    with the parsed arguments alone for a case in without_desktop, and
     returns the exit status: 0 passed, 1 failed, 130 interrupted."""
+    cases = {name[len("case_"):]: case for name, case in namespace.items()
+             if name.startswith("case_") and callable(case)}
+    if sys.argv[1:] == ["--list"]:
+        print("\n".join(cases))
+        return 0
     parser = argparse.ArgumentParser()
     parser.add_argument("case", choices=sorted(cases))
     parser.add_argument("--program", required=True)
@@ -439,13 +601,15 @@ def run_case(cases, session_for=lambda case: Session, without_desktop=(), prefix
     parser.add_argument("--out", required=True)
     args = parser.parse_args()
     args.program = os.path.abspath(args.program)
-    name = prefix + args.case
+    case = cases[args.case]
+    name = f"{os.path.basename(sys.argv[0])} {args.case}"
+    kind = getattr(case, "desktop", desktop)
     try:
-        if args.case in without_desktop:
-            cases[args.case](args)
+        if kind is None:
+            case(args)
         else:
-            with session_for(args.case)(args.program, args.forms, args.out) as session:
-                cases[args.case](session)
+            with kind(args.program, args.forms, args.out) as session:
+                case(session)
     except Failure as failure:
         print(f"FAIL {name}: {failure}", file=sys.stderr)
         return 1

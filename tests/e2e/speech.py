@@ -21,8 +21,8 @@ import sys
 import time
 import traceback
 
-from cases import App, CAPTION, DIALOG
-from harness import check, run_case, wait_for
+from harness import check, run_cases, wait_for
+from program import CAPTION, DIALOG, X11App, drawn
 
 # SPEECH OUTPUT: 'text' then, unquoted, the voice it was said in.
 SPOKEN = re.compile(r"SPEECH OUTPUT: '(.*?)' ?(?: voice=\S+)?(\{.*\}|None)?$")
@@ -121,7 +121,7 @@ def case_speech(s):
 
 
 def use_the_program(s, orca):
-    app = App(s)
+    app = X11App(s)
     focused = lambda name: s.focused(s.control(app.main, "Form1", name))
     wait_for("Form1.Button1 focused", lambda: focused("Button1"))
     s.key("Tab")
@@ -186,8 +186,7 @@ def use_the_program(s, orca):
 
     check("Form1 frame." in lines, f"the main window not spoken as a frame; Orca said: {lines!r}")
     for line in draws + [last]:
-        numbers = line[len("A véletlenszámok: "):].split()
-        check(len(numbers) == 5, f"result line {line!r}")
+        drawn(line)  # fails on anything but a result line of five numbers
         spoken = expect_spoken_once(lines, "a draw", line)
         check(spoken.startswith("notification "), f"the draw spoken as {spoken!r}")
     # The last interval came before the cancel and the failed Ok: said once,
@@ -214,9 +213,5 @@ def wait_value_main_active(s, app):
     wait_for("the main window active again", lambda: s.active_window() == app.main)
 
 
-CASES = {name[len("case_"):]: case for name, case in globals().items() if name.startswith("case_")}
-
-
-
 if __name__ == "__main__":
-    sys.exit(run_case(CASES))
+    sys.exit(run_cases(globals()))

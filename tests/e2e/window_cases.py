@@ -11,8 +11,8 @@ stays readable, and that a minimised dialog comes back; at 100 % and 200 %.
 import re
 import sys
 
-from harness import Session, check, expect_equal, run_case, wait_for, wait_value
-from cases import CAPTION, DIALOG, frame_origin
+from harness import Session, check, expect_equal, on, run_cases, wait_for, wait_value
+from program import CAPTION, CAPTIONS, DIALOG, MAIN, frame_origin
 
 LONG = ("-2147483648", "2147483647")
 LONG_LABEL = "Intervallum: -2147483648..2147483647"
@@ -91,14 +91,14 @@ def long_interval(s, scale):
     s.type(LONG[1])
     s.key("Tab", "space")
     s.wait_gone(DIALOG)
-    app_window = s.accessible_window("Form1")
+    app_window = s.accessible_window(MAIN)
 
     def find(name_test):
         app_window.clear_cache()
         return next(child for child in app_window if child is not None and name_test(child))
 
     label = wait_for("the long interval label", lambda: find(lambda c: c.name == LONG_LABEL))
-    button = find(lambda c: c.name == "Intervallum beállítás")
+    button = find(lambda c: c.name == CAPTIONS["Form1"]["Button1"])
     extents = lambda a: a.queryComponent().getExtents(s.pyatspi.DESKTOP_COORDS)
     text, under = extents(label), extents(button)
     print(f"scale {scale}: label {text.x},{text.y} {text.width}x{text.height}; "
@@ -123,9 +123,20 @@ def long_interval(s, scale):
     expect_equal("the button's place for a short text", extents(button).x - inner.x, 296)
 
 
+@on(BigScreen)
+def case_owned_windows_2x(s):
+    owned_windows(s, 2)
+
+
 def case_long_interval(s):
     long_interval(s, 1)
     s.screenshot(s.main, "long-interval-1x.png")
+
+
+@on(BigScreen)
+def case_long_interval_2x(s):
+    long_interval(s, 2)
+    s.screenshot(s.main, "long-interval-2x.png")
 
 
 def case_minimised_dialog(s):
@@ -134,26 +145,19 @@ def case_minimised_dialog(s):
     s.x("xdotool", "windowminimize", str(dialog), must=True)
     wait_for("the dialog minimised", lambda: not s.find_windows(DIALOG))
     # Nothing blocked stays in sight without the dialog over it.
-    check(not s.find_windows("Form1"), "the main window stays in sight, blocked, with the dialog minimised")
+    check(not s.find_windows(MAIN), "the main window stays in sight, blocked, with the dialog minimised")
     # What a task bar or Alt+Tab does: activate the main window.
     s.x("xdotool", "windowactivate", str(main), must=True)
     wait_for("the dialog back in sight", lambda: s.find_windows(DIALOG))
     wait_value("the dialog active again", s.active_window, lambda wid: wid == dialog)
     s.type("9")
     edit = wait_for("the lower bound box", lambda: next(
-        c for c in s.accessible_window(DIALOG) if c.getRoleName() == "text" and c.name == "Alsó határ:"))
+        c for c in s.accessible_window(DIALOG) if c.getRoleName() == "text" and c.name == CAPTIONS["Form2"]["Label1"]))
     wait_value("the lower bound box takes the keys", lambda: s.text_of(edit), lambda v: v == "9")
     s.key("alt+F4")
     s.wait_gone(DIALOG)
     check(s.app.poll() is None, "the program ended")
 
 
-SCALED = {"owned_windows_2x": lambda s: owned_windows(s, 2),
-          "long_interval_2x": lambda s: (long_interval(s, 2), s.screenshot(s.main, "long-interval-2x.png"))}
-CASES = {name[len("case_"):]: case for name, case in globals().items() if name.startswith("case_")}
-CASES.update(SCALED)
-
-
-
 if __name__ == "__main__":
-    sys.exit(run_case(CASES, lambda case: BigScreen if case in SCALED else Session))
+    sys.exit(run_cases(globals()))

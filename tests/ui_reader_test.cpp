@@ -1,0 +1,418 @@
+// SPDX-FileCopyrightText: The Véletlen developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "Application.h"
+#include "FormLoader.h"
+#include "UiReader.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDialog>
+#include <QFile>
+#include <QIcon>
+#include <QImage>
+#include <QLabel>
+#include <QMetaProperty>
+#include <QPixmap>
+#include <QTemporaryFile>
+#include <QTest>
+#include <QUiLoader>
+#include <QXmlStreamReader>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+// Qt's own loader, building into a given window as the program did before
+// it read its descriptions itself: what the reader is measured against.
+class Oracle : public QUiLoader {
+public:
+    explicit Oracle(QWidget* instance) : instance_(instance) { setTranslationEnabled(false); }
+
+    QWidget* createWidget(const QString& className, QWidget* parent, const QString& name) override
+    {
+        if (parent || rootTaken_)
+            return QUiLoader::createWidget(className, parent, name);
+        rootTaken_ = true;
+        instance_->setObjectName(name);
+        return instance_;
+    }
+
+private:
+    QWidget* instance_;
+    bool rootTaken_ = false;
+};
+
+// Qt's own message for malformed XML, in the language the program runs in.
+QString XmlError(const QByteArray& description)
+{
+    QXmlStreamReader xml(description);
+    while (!xml.atEnd())
+        xml.readNext();
+    return xml.errorString();
+}
+
+// Whether two property values are the same; icons and pixmaps have no
+// equality of their own, so they are the same when their pictures are.
+bool Same(const QVariant& a, const QVariant& b)
+{
+    if (a.metaType() != b.metaType())
+        return false;
+    if (a.metaType() == QMetaType::fromType<QPixmap>())
+        return a.value<QPixmap>().toImage() == b.value<QPixmap>().toImage();
+    if (a.metaType() == QMetaType::fromType<QIcon>()) {
+        const auto one = a.value<QIcon>();
+        const auto other = b.value<QIcon>();
+        const QList<QSize> sizes = one.availableSizes();
+        return sizes == other.availableSizes() && std::all_of(sizes.begin(), sizes.end(), [&](QSize size) {
+                   return one.pixmap(size).toImage() == other.pixmap(size).toImage();
+               });
+    }
+    return a.metaType().isEqualityComparable() && a == b;
+}
+
+QString Shown(const QVariant& value)
+{
+    QString text;
+    QDebug(&text).nospace() << value;
+    return text;
+}
+
+// Every difference between two widget trees, one line each.
+class Differences {
+public:
+    void Compare(const QWidget* ours, const QWidget* theirs, const QString& path)
+    {
+        const QMetaObject* meta = ours->metaObject();
+        if (QLatin1StringView(meta->className()) != QLatin1StringView(theirs->metaObject()->className())) {
+            Add(path, QStringLiteral("class"), QString::fromLatin1(meta->className()),
+                QString::fromLatin1(theirs->metaObject()->className()));
+            return;
+        }
+        // Every property Qt declares for the class: geometry, texts, fonts,
+        // focus policy, size policy, cursor, palette and the rest.
+        for (int i = 0; i < meta->propertyCount(); ++i) {
+            const QMetaProperty property = meta->property(i);
+            const QVariant a = property.read(ours);
+            const QVariant b = property.read(theirs);
+            if (!Same(a, b))
+                Add(path, QString::fromLatin1(property.name()), Shown(a), Shown(b));
+        }
+        // Which font attributes were set, not only what they come to.
+        if (ours->font().resolveMask() != theirs->font().resolveMask())
+            Add(path, QStringLiteral("font resolve mask"), QString::number(ours->font().resolveMask()),
+                QString::number(theirs->font().resolveMask()));
+        for (int attribute = 0; attribute < Qt::WA_AttributeCount; ++attribute) {
+            const auto which = static_cast<Qt::WidgetAttribute>(attribute);
+            if (ours->testAttribute(which) != theirs->testAttribute(which))
+                Add(path, QStringLiteral("attribute %1").arg(attribute), Shown(ours->testAttribute(which)),
+                    Shown(theirs->testAttribute(which)));
+        }
+        if (ours->windowFlags() != theirs->windowFlags())
+            Add(path, QStringLiteral("window flags"), Shown(int(ours->windowFlags())),
+                Shown(int(theirs->windowFlags())));
+
+        QList<QByteArray> dynamic = ours->dynamicPropertyNames();
+        QList<QByteArray> theirDynamic = theirs->dynamicPropertyNames();
+        std::sort(dynamic.begin(), dynamic.end());
+        std::sort(theirDynamic.begin(), theirDynamic.end());
+        if (dynamic != theirDynamic)
+            Add(path, QStringLiteral("dynamic properties"), QString::fromLatin1(dynamic.join(' ')),
+                QString::fromLatin1(theirDynamic.join(' ')));
+        for (const QByteArray& name : dynamic) {
+            const QVariant a = ours->property(name.constData());
+            const QVariant b = theirs->property(name.constData());
+            if (!Same(a, b))
+                Add(path, QString::fromLatin1(name), Shown(a), Shown(b));
+        }
+
+        const auto* label = qobject_cast<const QLabel*>(ours);
+        const auto* theirLabel = qobject_cast<const QLabel*>(theirs);
+        if (label && theirLabel && Name(label->buddy()) != Name(theirLabel->buddy()))
+            Add(path, QStringLiteral("buddy"), Name(label->buddy()), Name(theirLabel->buddy()));
+
+        const auto children = ours->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+        const auto theirChildren = theirs->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+        if (children.size() != theirChildren.size())
+            Add(path, QStringLiteral("children"), QString::number(children.size()),
+                QString::number(theirChildren.size()));
+        for (qsizetype i = 0; i < std::min(children.size(), theirChildren.size()); ++i)
+            Compare(children.at(i), theirChildren.at(i), path + u'/' + children.at(i)->objectName());
+    }
+
+    // The whole focus chain, which setTabOrder arranges.
+    void CompareTabOrder(QWidget* ours, QWidget* theirs)
+    {
+        const QString a = FocusChain(ours).join(u' ');
+        const QString b = FocusChain(theirs).join(u' ');
+        if (a != b)
+            Add(ours->objectName(), QStringLiteral("focus chain"), a, b);
+    }
+
+    QString Report() const { return lines_.join(u'\n'); }
+    bool Empty() const { return lines_.isEmpty(); }
+
+private:
+    static QString Name(const QObject* object) { return object ? object->objectName() : QStringLiteral("(none)"); }
+
+    static QStringList FocusChain(QWidget* root)
+    {
+        QStringList names;
+        for (QWidget* widget = root->nextInFocusChain(); widget && widget != root; widget = widget->nextInFocusChain())
+            names.append(widget->objectName());
+        return names;
+    }
+
+    void Add(const QString& path, const QString& what, const QString& ours, const QString& theirs)
+    {
+        lines_.append(QStringLiteral("%1 %2: reader %3, QUiLoader %4").arg(path, what, ours, theirs));
+    }
+
+    QStringList lines_;
+};
+
+// One description in a file of its own lines: the XML declaration, <ui>,
+// the window element, `inner` on line 4, the ends.
+QByteArray Document(const QByteArray& inner, const QByteArray& rootClass = "QDialog")
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ui version=\"4.0\">\n <widget class=\"" + rootClass
+           + "\" name=\"Probe\">\n" + inner + "\n </widget>\n</ui>\n";
+}
+
+QByteArray Label(const QByteArray& properties)
+{
+    return R"(<widget class="QLabel" name="Label1">)" + properties + "</widget>";
+}
+
+QByteArray Property(const QByteArray& name, const QByteArray& value)
+{
+    return "<property name=\"" + name + "\">" + value + "</property>";
+}
+
+QString ReadError(const QByteArray& description)
+{
+    QDialog root;
+    QBuffer buffer;
+    buffer.setData(description);
+    buffer.open(QIODevice::ReadOnly);
+    try {
+        ReadForm(&root, buffer, QStringLiteral("probe.ui"));
+    } catch (const FormDescriptionError& error) {
+        return QString::fromStdString(error.what());
+    }
+    return {};
+}
+
+} // namespace
+
+// The reader against QUiLoader on the program's descriptions and a fuller
+// one as Qt Designer writes them; the descriptions it refuses.
+class UiReaderTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void buildsWhatQUiLoaderBuilds_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("dialog");
+        QTest::newRow("TFORM1") << ":/forms/TFORM1.ui" << false;
+        QTest::newRow("TFORM2") << ":/forms/TFORM2.ui" << true;
+        QTest::newRow("Designer's usual properties") << ":/tests/designer.ui" << true;
+    }
+
+    void buildsWhatQUiLoaderBuilds()
+    {
+        QFETCH(QString, file);
+        QFETCH(bool, dialog);
+        const auto make = [dialog]() -> std::unique_ptr<QWidget> {
+            return dialog ? std::make_unique<QDialog>() : std::make_unique<QWidget>();
+        };
+        const std::unique_ptr<QWidget> ours = make();
+        const std::unique_ptr<QWidget> theirs = make();
+
+        QFile description(file);
+        QVERIFY(description.open(QIODevice::ReadOnly));
+        ReadForm(ours.get(), description, file);
+        QVERIFY(description.seek(0));
+        // No plugin path: QUiLoader would load every Designer plugin installed.
+        const QStringList paths = QCoreApplication::libraryPaths();
+        QCoreApplication::setLibraryPaths({});
+        Oracle oracle(theirs.get());
+        QCoreApplication::setLibraryPaths(paths);
+        QCOMPARE(oracle.load(&description), theirs.get());
+
+        // Not an empty comparison: the description's controls are there.
+        QVERIFY(ours->findChildren<QWidget*>().size() >= 5);
+        Differences differences;
+        differences.Compare(ours.get(), theirs.get(), ours->objectName());
+        differences.CompareTabOrder(ours.get(), theirs.get());
+        QVERIFY2(differences.Empty(), qPrintable(differences.Report()));
+    }
+
+    void refusesWhatItDoesNotKnow_data()
+    {
+        QTest::addColumn<QByteArray>("description");
+        QTest::addColumn<int>("line");
+        QTest::addColumn<QString>("element");
+        QTest::addColumn<QString>("says");
+
+        QByteArray truncated = Document(Label(Property("text", "<string>Alsó</string>")));
+        truncated.truncate(truncated.indexOf("Al") + 2);
+        // Malformed XML: the XML parser's own message (the program's
+        // language; here Hungarian) at the place where it stopped.
+        QTest::newRow("truncated") << truncated << 4 << "<string>" << XmlError(truncated);
+        const QByteArray mismatched = Document(R"(<widget class="QLabel" name="Label1"></widgt>)");
+        QTest::newRow("mismatched tags") << mismatched << 4 << R"(<widget class="QLabel" name="Label1">)"
+                                         << XmlError(mismatched);
+        QTest::newRow("not a description") << QByteArray("<form/>") << 1 << "<form>"
+                                           << "not a Qt Designer description";
+        QTest::newRow("other version") << QByteArray(R"(<ui version="3.3"/>)") << 1 << "<ui>"
+                                       << "version";
+        QTest::newRow("unknown class") << Document(R"(<widget class="QComboBox" name="Box1"/>)") << 4
+                                       << R"(<widget class="QComboBox" name="Box1">)"
+                                       << "QComboBox is not a control class";
+        QTest::newRow("a dialog inside") << Document(R"(<widget class="QDialog" name="Inner"/>)") << 4
+                                         << R"(<widget class="QDialog" name="Inner">)"
+                                         << "QDialog is not a control class";
+        QTest::newRow("wrong window class")
+            << Document({}, "QMainWindow") << 3 << R"(<widget class="QMainWindow" name="Probe">)"
+            << "the description is for a QMainWindow, not a QDialog";
+        QTest::newRow("unknown property")
+            << Document(Label(Property("colour", "<string>red</string>"))) << 4 << R"(<property name="colour">)"
+            << "QLabel has no property colour";
+        QTest::newRow("read-only property") << Document(Label(Property("hasSelectedText", "<bool>true</bool>"))) << 4
+                                            << R"(<property name="hasSelectedText">)"
+                                            << "cannot be set";
+        QTest::newRow("dynamic name of a property")
+            << Document(Label(R"(<property name="text" stdset="0"><string>x</string></property>)")) << 4
+            << R"(<property name="text">)"
+            << "not a dynamic one";
+        QTest::newRow("unknown value type")
+            << Document(Property("windowOpacity", "<double>0.5</double>")) << 4 << "<double>"
+            << "a type this program does not read";
+        QTest::newRow("value of the wrong type")
+            << Document(Label(Property("geometry", "<string>wide</string>"))) << 4 << "<string>"
+            << "takes no QString";
+        QTest::newRow("enumeration value unknown")
+            << Document(Label(Property("textFormat", "<enum>Qt::Fancy</enum>"))) << 4 << "<enum>"
+            << "not a value of Qt::TextFormat";
+        QTest::newRow("set for an enumeration")
+            << Document(Label(Property("textFormat", "<set>Qt::PlainText</set>"))) << 4 << "<set>"
+            << "not a set";
+        QTest::newRow("layout") << Document(R"(<layout class="QVBoxLayout" name="verticalLayout"/>)") << 4
+                                << R"(<layout class="QVBoxLayout" name="verticalLayout">)"
+                                << "not read by this program";
+        QTest::newRow("connection") << QByteArray(R"(<ui version="4.0"><widget class="QDialog" name="P"/><connections>)"
+                                                  R"(<connection><sender>P</sender></connection></connections></ui>)")
+                                    << 1 << "<connection>"
+                                    << "not read";
+        QTest::newRow("element of a namespace")
+            << Document(R"(<q:widget xmlns:q="urn:q" class="QLabel" name="Label1"/>)") << 4
+            << R"(<widget class="QDialog" name="Probe">)"
+            << "XML namespace urn:q";
+        QTest::newRow("unknown attribute") << Document(R"(<widget class="QLabel" name="Label1" hidden="true"/>)") << 4
+                                           << R"(<widget class="QLabel" name="Label1">)"
+                                           << "unknown attribute hidden";
+        QTest::newRow("number too large") << Document(R"(<property name="Left" stdset="0"><number>2147483648)"
+                                                      R"(</number></property>)")
+                                          << 4 << "<number>"
+                                          << "not a whole number from -2147483648 to 2147483647";
+        QTest::newRow("number not a number")
+            << Document(R"(<property name="Left" stdset="0"><number>12px</number></property>)") << 4 << "<number>"
+            << "not a whole number";
+        QTest::newRow("width beyond Qt's widget size")
+            << Document(Label(Property("geometry", "<rect><x>0</x><y>0</y><width>16777216"
+                                                   "</width><height>9</height></rect>")))
+            << 4 << "<width>"
+            << "not a whole number from 0 to 16777215";
+        QTest::newRow("negative height") << Document(
+            Label(Property("geometry", "<rect><x>0</x><y>0</y><width>9</width><height>-1</height></rect>")))
+                                         << 4 << "<height>"
+                                         << "not a whole number from 0 to 16777215";
+        QTest::newRow("rectangle without a part")
+            << Document(Label(Property("geometry", "<rect><x>0</x><y>0</y><width>9</width></rect>"))) << 4 << "<rect>"
+            << "needs";
+        QTest::newRow("negative point size")
+            << Document(Property("font", "<font><pointsize>-8</pointsize></font>")) << 4 << "<pointsize>"
+            << "not a whole number from 1";
+        QTest::newRow("bool neither") << Document(Property("enabled", "<bool>yes</bool>")) << 4 << "<bool>"
+                                      << "neither true nor false";
+        QByteArray deep;
+        for (int i = 0; i < 40; ++i)
+            deep += QByteArray(R"(<widget class="QWidget" name="w@">)").replace("@", QByteArray::number(i));
+        for (int i = 0; i < 40; ++i)
+            deep += "</widget>";
+        QTest::newRow("deep nesting") << Document(deep) << 4 << R"(<widget class="QWidget" name="w32">)"
+                                      << "nested deeper than 32";
+        QTest::newRow("entity declared") << QByteArray("<?xml version=\"1.0\"?>\n<!DOCTYPE ui [<!ENTITY big "
+                                                       "\"xxxxxxxxxxxxxxxxxxxx\">]>\n<ui version=\"4.0\"/>")
+                                         << 2 << "the document"
+                                         << "document type declaration";
+        QTest::newRow("external entity") << QByteArray(
+            R"(<!DOCTYPE ui [<!ENTITY pw SYSTEM "file:/etc/passwd">]><ui version="4.0"/>)")
+                                         << 1 << "the document"
+                                         << "document type declaration";
+        QTest::newRow("undeclared entity")
+            << Document(Label(Property("text", "<string>&pw;</string>"))) << 4 << "<string>"
+            << "pw";
+        QTest::newRow("processing instruction")
+            << Document("<?render fast?>") << 4 << R"(<widget class="QDialog" name="Probe">)"
+            << "processing instruction";
+        QTest::newRow("stray text") << Document("hello" + Label({})) << 4 << R"(<widget class="QDialog" name="Probe">)"
+                                    << "the text \"hello\"";
+        QTest::newRow("two widgets of one name")
+            << Document(Label({}) + "\n" + Label({})) << 5 << R"(<widget class="QLabel" name="Label1">)"
+            << "a second widget named Label1";
+        QTest::newRow("tab stop of no control") << QByteArray(R"(<ui version="4.0"><widget class="QDialog" name="P"/>)"
+                                                              "\n<tabstops><tabstop>Edit9</tabstop></tabstops></ui>")
+                                                << 2 << "<tabstop>"
+                                                << "\"Edit9\" is no control";
+        QTest::newRow("buddy of no control")
+            << Document(Label(Property("buddy", "<cstring>Edit9</cstring>"))) << 4 << "<cstring>"
+            << "the buddy Edit9 is no control";
+        QTest::newRow("two values") << Document(Property("enabled", "<bool>true</bool><bool>false</bool>")) << 4
+                                    << "<bool>"
+                                    << "a second value";
+    }
+
+    void refusesWhatItDoesNotKnow()
+    {
+        QFETCH(QByteArray, description);
+        QFETCH(int, line);
+        QFETCH(QString, element);
+        QFETCH(QString, says);
+        const QString error = ReadError(description);
+        const QString place = QStringLiteral("probe.ui:%1: %2: ").arg(line).arg(element);
+        QVERIFY2(error.startsWith(place), qPrintable(error));
+        QVERIFY2(error.contains(says), qPrintable(error));
+    }
+
+    void loadFormNamesTheFile()
+    {
+        QTemporaryFile file;
+        QVERIFY(file.open());
+        file.write(Document(Label(Property("colour", "<string>red</string>"))));
+        file.close();
+        QDialog form;
+        QString error;
+        try {
+            (void)LoadForm(&form, file.fileName());
+        } catch (const FormDescriptionError& raised) {
+            error = QString::fromStdString(raised.what());
+        }
+        QCOMPARE(error, QStringLiteral("QDialog: cannot build the window: %1:4: <property name=\"colour\">: QLabel has "
+                                       "no property colour")
+                            .arg(file.fileName()));
+    }
+};
+
+int main(int argc, char** argv)
+{
+    TApplication application(argc, argv);
+    UiReaderTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "ui_reader_test.moc"
