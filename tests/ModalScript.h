@@ -51,11 +51,7 @@ public:
             }
             if (!modal || !modal->isVisible() || modal == last_)
                 return;
-            // Some window systems (Wine's) activate a window a while after
-            // showing it: a step waits until Qt has taken that in (on
-            // Windows isActiveWindow() asks the window system, sooner), at
-            // most a second.
-            if (QApplication::activeWindow() != modal) {
+            if (kWaitForActivation && QApplication::activeWindow() != modal) {
                 if (waiting_ != modal) {
                     waiting_ = modal;
                     clock.restart();
@@ -87,6 +83,14 @@ public:
     bool SawUnexpectedModal() const { return unexpected_; }
 
 private:
+    // Windows (Wine) activates a window a while after showing it: there a
+    // step waits until Qt has taken that in (isActiveWindow() asks the
+    // window system, sooner), at most a second.
+#ifdef Q_OS_WIN
+    static constexpr bool kWaitForActivation = true;
+#else
+    static constexpr bool kWaitForActivation = false;
+#endif
     // The windows steps were played on, the last first: a window opened from
     // another's loop closes before it.
     void CloseSeen()
