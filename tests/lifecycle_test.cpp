@@ -109,10 +109,17 @@ private slots:
     {
         QTest::addColumn<int>("signal");
         QTest::addColumn<int>("openWindows");
+#ifdef Q_OS_WIN
+        // The session ends once, as it does, from the deepest loop: under
+        // Wine a main window shown again after WM_ENDSESSION is not
+        // activated, so no test may come after it.
+        QTest::newRow("end of session, error box over the dialog's change") << 0 << 2;
+#else
         QTest::newRow("SIGTERM, main window only") << SIGTERM << 0;
         QTest::newRow("SIGINT, main window only") << SIGINT << 0;
         QTest::newRow("SIGTERM, dialog open") << SIGTERM << 1;
         QTest::newRow("SIGINT, error box over the dialog's change") << SIGINT << 2;
+#endif
     }
 
     void signalEndsTheProgramFromAnyLoop()

@@ -64,13 +64,8 @@ say "PE flags and DLLs: $(tr '\n' ' ' <<<"$dlls")"
 # The icon resource by its name, as Explorer finds it.
 wrestool -l "$exe" | grep -q -- "--type=14 --name='MAINICON'" || fail "no icon group MAINICON in veletlen.exe"
 
-# The test suites, cross-built, through Wine (the preset's emulator). Left
-# out until its failure under Wine is understood: lifecycle_test (after a
-# WM_ENDSESSION the main window, shown again for the next test, is not
-# activated; each ending by itself works).
-unexplained='^lifecycle_test$'
-say "left out under Wine, failing for a reason not yet known: lifecycle_test"
-(cd "$root" && ctest --preset windows --parallel 4 --timeout 300 -E "$unexplained") || fail "test suites under Wine failed"
+# The test suites, cross-built, through Wine (the preset's emulator).
+(cd "$root" && ctest --preset windows --parallel 4 --timeout 300) || fail "test suites under Wine failed"
 
 mkdir -p "$shots"
 window() { # window NAME [SECONDS]: the id of the window named NAME
