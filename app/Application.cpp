@@ -24,8 +24,14 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
     setDesktopFileName(QStringLiteral("hu.veletlen.veletlen"));
     // Qt's own texts (context menus, standard buttons) in Hungarian, when
     // the translation is installed; the program's texts are Hungarian anyway.
+    // On Windows the program carries it: its Qt is built in.
+#ifdef Q_OS_WIN
+    const QString translations = QStringLiteral(":/translations");
+#else
+    const QString translations = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+#endif
     if (qtTranslator_.load(QLocale(QLocale::Hungarian, QLocale::Hungary), QStringLiteral("qtbase"), QStringLiteral("_"),
-                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+                           translations))
         installTranslator(&qtTranslator_);
 
     modalGuard_ = std::make_unique<ModalGuard>();

@@ -98,10 +98,15 @@ QString StartupFailure()
 
 bool DisplayNamed()
 {
+#ifdef Q_OS_WIN
+    // Windows always has its desktop: there is nothing to name.
+    return true;
+#else
     if (HasEnv("QT_QPA_PLATFORM") || HasEnv("DISPLAY") || HasEnv("WAYLAND_DISPLAY"))
         return true;
     std::fputs(kNoDisplay, stderr);
     return false;
+#endif
 }
 
 void AvoidBrokenInputMethod()

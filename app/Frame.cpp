@@ -105,7 +105,9 @@ void ShowErrorBox(const std::exception& error)
         grabber->releaseMouse();
 
     const auto* own = dynamic_cast<const Exception*>(&error);
-    QString text = own ? QString::fromStdString(own->Message()) : QString::fromLocal8Bit(error.what());
+    // Other errors' texts are the program's own or the C++ library's: UTF-8,
+    // whatever the Windows code page.
+    QString text = own ? QString::fromStdString(own->Message()) : QString::fromUtf8(error.what());
     text += u'.';
 
     // Owned by a window the window system shows, so that it stays above it

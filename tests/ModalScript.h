@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
@@ -38,6 +39,8 @@ public:
     {
         QTimer timer;
         timer.setInterval(poll_);
+        QElapsedTimer clock;
+        clock.start();
         QObject::connect(&timer, &QTimer::timeout, [&] {
             QWidget* modal = QApplication::activeModalWidget();
             if (failed_) {
@@ -48,6 +51,14 @@ public:
             }
             if (!modal || !modal->isVisible() || modal == last_)
                 return;
+            if (kWaitForActivation && QApplication::activeWindow() != modal) {
+                if (waiting_ != modal) {
+                    waiting_ = modal;
+                    clock.restart();
+                }
+                if (clock.elapsed() < 1000)
+                    return;
+            }
             last_ = modal;
             seen_.emplace_back(modal);
             if (steps_.empty()) {
@@ -72,6 +83,14 @@ public:
     bool SawUnexpectedModal() const { return unexpected_; }
 
 private:
+    // Windows (Wine) activates a window a while after showing it: there a
+    // step waits until Qt has taken that in (isActiveWindow() asks the
+    // window system, sooner), at most a second.
+#ifdef Q_OS_WIN
+    static constexpr bool kWaitForActivation = true;
+#else
+    static constexpr bool kWaitForActivation = false;
+#endif
     // The windows steps were played on, the last first: a window opened from
     // another's loop closes before it.
     void CloseSeen()
@@ -85,6 +104,7 @@ private:
     std::deque<Step> steps_;
     std::chrono::milliseconds poll_;
     QPointer<QWidget> last_;
+    QPointer<QWidget> waiting_;
     std::vector<QPointer<QWidget>> seen_;
     bool unexpected_ = false;
     bool failed_ = false;

@@ -66,8 +66,14 @@ class AccessibilityTest : public QObject {
     static void ActivateMainWindow(QStringList* beforeActive = nullptr)
     {
         QTest::qWait(20);
-        if (beforeActive)
-            *beforeActive = Form1->isActiveWindow() ? QStringList{QStringLiteral("(active at once)")} : Names();
+        // A real window system (Windows) may give the activation back at
+        // once; then there is no time before it to say anything in.
+        if (beforeActive && Form1->isActiveWindow())
+            *beforeActive = QGuiApplication::platformName() == QStringLiteral("offscreen")
+                                ? QStringList{QStringLiteral("(active at once)")}
+                                : QStringList();
+        else if (beforeActive)
+            *beforeActive = Names();
         Form1->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(Form1));
     }

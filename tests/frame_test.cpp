@@ -105,8 +105,11 @@ private slots:
 
     void iconShowsEverySizeAsRenderedWithoutImagePlugins()
     {
+#ifndef Q_OS_WIN
+        // Windows' Qt is linked in statically: it has no plugins to load.
         QVERIFY(!mappedAtStart_.isEmpty());
         QVERIFY2(!mappedAtStart_.contains("/plugins/imageformats/"), "the icon loaded an image-format plugin");
+#endif
 
         const QIcon icon = QApplication::windowIcon();
         const QStringList pictures = QDir(QStringLiteral(":/MAINICON")).entryList(QDir::Files);
@@ -349,6 +352,9 @@ private slots:
 
     void formsLoadNoDesignerPlugins()
     {
+#ifdef Q_OS_WIN
+        QSKIP("Windows' Qt is linked in statically and has no plugins; /proc/self/maps is Linux's");
+#endif
         TForm1 form1;
         TForm2 form2;
         QFile maps(QStringLiteral("/proc/self/maps"));
