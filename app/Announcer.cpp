@@ -29,7 +29,8 @@ QAccessibleInterface* ProgramInterfaces(const QString& className, QObject* objec
     if (className == QLatin1StringView("Notice"))
         return new NoticeInterface(static_cast<Notice*>(widget));
     // A plain widget as a top-level window is a window ("frame"), not the
-    // anonymous filler Qt makes of it.
+    // anonymous filler (role Client) Qt 6.4 makes of it; this can go once Qt
+    // gives it the role Window itself (accessibility_test, rolesAreThoseOfTheirKind).
     if (className == QLatin1StringView("QWidget") && widget->isWindow())
         return new QAccessibleWidget(widget, QAccessible::Window);
     return nullptr;

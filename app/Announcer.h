@@ -24,7 +24,10 @@ private:
 
 // Screen readers speak a label's new text only when the label has the focus.
 // An Announcer speaks for a window's labels through notices, so the focus
-// never has to move; the labels stay labels to every other tool.
+// never has to move; the labels stay labels to every other tool. Qt 6.4 has
+// no way to ask for an announcement; Qt 6.8 adds QAccessibleAnnouncementEvent.
+// Built against 6.8 or later, Announce can send that event instead of showing
+// notices, once e2e.speech shows Orca saying each text once that way.
 class Announcer : public QObject {
     Q_OBJECT
 public:

@@ -6,6 +6,7 @@
 #include "Announcer.h"
 #include "Frame.h"
 #include "MainIcon.h"
+#include "ModalGuard.h"
 #include "TerminationSignals.h"
 
 #include <QLibraryInfo>
@@ -23,10 +24,17 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
     setDesktopFileName(QStringLiteral("hu.veletlen.veletlen"));
     // Qt's own texts (context menus, standard buttons) in Hungarian, when
     // the translation is installed; the program's texts are Hungarian anyway.
+    // On Windows the program carries it: its Qt is built in.
+#ifdef Q_OS_WIN
+    const QString translations = QStringLiteral(":/translations");
+#else
+    const QString translations = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+#endif
     if (qtTranslator_.load(QLocale(QLocale::Hungarian, QLocale::Hungary), QStringLiteral("qtbase"), QStringLiteral("_"),
-                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+                           translations))
         installTranslator(&qtTranslator_);
 
+    modalGuard_ = std::make_unique<ModalGuard>();
     signals_ = std::make_unique<TerminationSignals>();
     connect(signals_.get(), &TerminationSignals::Received, this, &TApplication::Terminate);
 }
@@ -35,6 +43,7 @@ TApplication::~TApplication()
 {
     // From here on a signal ends the process the default way.
     signals_.reset();
+    modalGuard_.reset();
     // Windows go in the reverse order of their creation.
     while (!forms_.empty())
         forms_.pop_back();

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+class ModalGuard;
 class QWidget;
 class TerminationSignals;
 
@@ -47,6 +48,7 @@ public:
 
 private:
     std::unique_ptr<TerminationSignals> signals_;
+    std::unique_ptr<ModalGuard> modalGuard_;
     QTranslator qtTranslator_;
     std::vector<std::unique_ptr<QWidget>> forms_;
 };

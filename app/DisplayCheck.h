@@ -15,6 +15,8 @@ bool DisplayNamed();
 // would crash (a Wayland compositor without an input seat).
 void AvoidBrokenInputMethod();
 
-// The message handler while the platform is being opened: a display that
-// cannot be reached is one line and an exit code, not a core dump.
+// The message handler while the platform is being opened: a platform that
+// does not start is one line naming why (the compositor or X server named
+// but not reached, the plugin asked for missing or failing) and an exit
+// code, not a core dump.
 void StartupMessages(QtMsgType type, const QMessageLogContext& context, const QString& message);

@@ -7,6 +7,8 @@
 #include "Keyboard.h"
 #include "LabelFit.h"
 #include "ModalResult.h"
+#include "Placement.h"
+#include "SingleLine.h"
 #include "UiReader.h"
 
 #include <QAbstractButton>
@@ -14,7 +16,9 @@
 #include <QFile>
 #include <QFileDevice>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMetaMethod>
+#include <QResource>
 
 namespace {
 
@@ -58,27 +62,26 @@ void BindButton(QWidget* form, QAbstractButton* button)
 
 } // namespace
 
-FormHandler LoadForm(QWidget* form, QIODevice& description)
-{
-    const auto* file = qobject_cast<QFileDevice*>(&description);
-    const QString name = file ? file->fileName() : QStringLiteral("the description");
-    try {
-        ReadForm(form, description, name);
-    } catch (const FormDescriptionError& error) {
-        throw FormDescriptionError(
-            Describe(form, QStringLiteral("cannot build the window: ") + QString::fromStdString(error.what())));
-    }
+namespace {
 
+// The steps after the reader's, the same for a device and for bytes.
+FormHandler Finish(QWidget* form)
+{
     // The window opens where it was designed; the reader sets only its size.
     const QVariant left = form->property("Left");
     const QVariant top = form->property("Top");
     if (left.isValid() && top.isValid())
         form->move(left.toInt(), top.toInt());
+    // ...where that lies on the screen, else the nearest place that does.
+    PlaceOnScreenWhenShown(form);
 
     const auto buttons = form->findChildren<QAbstractButton*>();
     for (QAbstractButton* button : buttons)
         BindButton(form, button);
     ApplyKeyboardRules(form);
+    const auto edits = form->findChildren<QLineEdit*>();
+    for (QLineEdit* edit : edits)
+        KeepFirstLine(edit);
 
     // Labels fit their text; the stored size is only the design-time one.
     const auto labels = form->findChildren<QLabel*>();
@@ -91,8 +94,37 @@ FormHandler LoadForm(QWidget* form, QIODevice& description)
     return Handler(form, QStringLiteral("OnCreate"), onCreate);
 }
 
+template <class Description>
+FormHandler Load(QWidget* form, Description& description, const QString& name)
+{
+    try {
+        ReadForm(form, description, name);
+    } catch (const FormDescriptionError& error) {
+        throw FormDescriptionError(
+            Describe(form, QStringLiteral("cannot build the window: ") + QString::fromStdString(error.what())));
+    }
+    return Finish(form);
+}
+
+} // namespace
+
+FormHandler LoadForm(QWidget* form, QIODevice& description)
+{
+    const auto* file = qobject_cast<QFileDevice*>(&description);
+    const QString name = file ? file->fileName() : QStringLiteral("the description");
+    return Load(form, description, name);
+}
+
 FormHandler LoadForm(QWidget* form, const QString& resource)
 {
+    // A resource file stored as it is is read in place, without a file
+    // device; a folder has no data.
+    const QResource stored(resource);
+    if (stored.isValid() && stored.data() && stored.compressionAlgorithm() == QResource::NoCompression) {
+        const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(stored.data()),
+                                                         static_cast<qsizetype>(stored.size()));
+        return Load(form, bytes, resource);
+    }
     QFile file(resource);
     if (!file.open(QIODevice::ReadOnly))
         throw FormDescriptionError(

@@ -4,6 +4,7 @@
 #include "Frame.h"
 
 #include "Exception.h"
+#include "Placement.h"
 #include "WindowOwner.h"
 
 #include <QGridLayout>
@@ -21,11 +22,13 @@ namespace {
 
 QString g_title;
 
-// Qt centres a dialog's client area on its parent's client area less the
+// Qt 6.4 centres a dialog's client area on its parent's client area less the
 // title bar's height, so that the box sat a title bar too high. This one puts
 // the centre of its frame on the centre of its owner's frame, taking its own
 // frame to be like the owner's (they have the same window manager), and does
-// so once its size is final.
+// so once its size is final; then keeps it on the main window's screen. The
+// centring can go once e2e.windows.owned_windows finds the box centred
+// without it.
 class ErrorBox : public QMessageBox {
 public:
     using QMessageBox::QMessageBox;
@@ -39,21 +42,23 @@ protected:
             return;
         const QRect ownerFrame = owner->frameGeometry();
         const QSize frame = size() + ownerFrame.size() - owner->size();
-        const QPoint frameCorner = ownerFrame.center() - QPoint(frame.width() / 2, frame.height() / 2);
-        // setGeometry places the client area, which the frame surrounds as
-        // the owner's surrounds it.
-        setGeometry(QRect(frameCorner + owner->geometry().topLeft() - ownerFrame.topLeft(), size()));
+        MoveFrame(this, ownerFrame.center() - QPoint(frame.width() / 2, frame.height() / 2));
+        PlaceOnScreen(this);
     }
 };
 
 // The box grows to fit its text: a message taller than the screen would push
 // the OK button off it, and a word wider than the screen would be cut. Such a
-// message scrolls inside a box of half the screen instead.
+// message scrolls inside a box of half the screen instead. Qt 6.4's
+// QMessageBox neither scrolls its text nor lets one in, so this moves its
+// internal label ("qt_msgbox_label") into a scroll area. It can go once
+// QMessageBox keeps itself on the screen: frame_test's
+// longestTextKeepsTheBoxOnScreen fails without it, and if Qt renames the label.
 void ScrollWhenTooBig(QMessageBox& box)
 {
     auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
     auto* grid = qobject_cast<QGridLayout*>(box.layout());
-    const QScreen* screen = box.screen();
+    const QScreen* screen = ProgramScreen(&box);
     if (!label || !grid || !screen)
         return;
     const QSize room = screen->availableGeometry().size() / 2;
@@ -100,7 +105,9 @@ void ShowErrorBox(const std::exception& error)
         grabber->releaseMouse();
 
     const auto* own = dynamic_cast<const Exception*>(&error);
-    QString text = own ? QString::fromStdString(own->Message()) : QString::fromLocal8Bit(error.what());
+    // Other errors' texts are the program's own or the C++ library's: UTF-8,
+    // whatever the Windows code page.
+    QString text = own ? QString::fromStdString(own->Message()) : QString::fromUtf8(error.what());
     text += u'.';
 
     // Owned by a window the window system shows, so that it stays above it

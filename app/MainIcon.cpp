@@ -3,11 +3,12 @@
 
 #include "MainIcon.h"
 
-#include <QDir>
 #include <QImage>
 #include <QPixmap>
 #include <QResource>
+#include <QString>
 
+#include <array>
 #include <cstdint>
 
 // The sizes are kept as ready pixels beside the PNGs: decoding the PNGs made
@@ -15,14 +16,12 @@
 // libraries behind them) and inflate them, a good part of start-up.
 QIcon MainIcon()
 {
+    static constexpr std::array kSizes{VELETLEN_WINDOW_ICON_SIZES};
     QIcon icon;
-    const QDir pixels(QStringLiteral(":/mainicon-pixels"));
-    const QStringList sizes = pixels.entryList(QDir::Files);
-    for (const QString& name : sizes) {
-        const QResource resource(pixels.filePath(name));
-        const int size = name.toInt();
+    for (const int size : kSizes) {
+        const QResource resource(QStringLiteral(":/mainicon-pixels/") + QString::number(size));
         const qint64 bytesPerLine = qint64(size) * 4;
-        if (size <= 0 || resource.compressionAlgorithm() != QResource::NoCompression
+        if (!resource.isValid() || resource.compressionAlgorithm() != QResource::NoCompression
             || resource.size() != bytesPerLine * size)
             continue;
         // Wrapped, not copied, where the words are aligned as QImage needs.

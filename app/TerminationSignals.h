@@ -5,10 +5,16 @@
 
 #include <QObject>
 
+#include <memory>
+
+class QAbstractNativeEventFilter;
 class QSocketNotifier;
 
-// SIGTERM and SIGINT, turned into a signal on the GUI thread for as long as
-// this object lives; after it a signal ends the process the default way.
+// The requests to end the program from outside, turned into a signal on the
+// GUI thread for as long as this object lives: SIGTERM and SIGINT; on
+// Windows the console's Ctrl+C, Ctrl+Break and close, and the end of the
+// session (log-off, shut-down). After it they end the process the default
+// way.
 class TerminationSignals : public QObject {
     Q_OBJECT
 public:
@@ -23,5 +29,9 @@ signals:
     void Received();
 
 private:
+#ifdef Q_OS_WIN
+    std::unique_ptr<QAbstractNativeEventFilter> sessionEnd_;
+#else
     QSocketNotifier* notifier_ = nullptr;
+#endif
 };

@@ -3,6 +3,7 @@
 
 #include "UiReader.h"
 
+#include <QByteArray>
 #include <QCursor>
 #include <QFont>
 #include <QHash>
@@ -71,6 +72,7 @@ struct Buddy {
 class Reader {
 public:
     Reader(QWidget* root, QIODevice& device, const QString& name) : root_(root), xml_(&device), name_(name) {}
+    Reader(QWidget* root, const QByteArray& bytes, const QString& name) : root_(root), xml_(bytes), name_(name) {}
 
     void Read();
 
@@ -154,6 +156,9 @@ bool Reader::NextChild()
     for (;;) {
         switch (xml_.readNext()) {
         case QXmlStreamReader::StartElement: {
+            if (!xml_.namespaceUri().isEmpty())
+                Fail(QStringLiteral("the element %1 of the XML namespace %2")
+                         .arg(xml_.qualifiedName(), xml_.namespaceUri()));
             Element element{xml_.name().toString(), {}, {}};
             const QXmlStreamAttributes attributes = xml_.attributes();
             if (!attributes.isEmpty()) {
@@ -208,7 +213,9 @@ void Reader::ReadEmpty()
 
 void Reader::CheckAttributes(Names allowed) const
 {
-    for (const QXmlStreamAttribute& attribute : xml_.attributes()) {
+    // Const: a loop over a mutable copy would detach it, copying every attribute.
+    const QXmlStreamAttributes attributes = xml_.attributes();
+    for (const QXmlStreamAttribute& attribute : attributes) {
         bool known = false;
         for (const char* name : allowed)
             known = known || attribute.qualifiedName() == QLatin1StringView(name);
@@ -284,7 +291,7 @@ void Reader::Read()
             FailToken();
     }
     open_.push_back({xml_.name().toString(), {}, {}});
-    if (xml_.name() != QLatin1StringView("ui"))
+    if (xml_.name() != QLatin1StringView("ui") || !xml_.namespaceUri().isEmpty())
         Fail(QStringLiteral("not a Qt Designer description"));
     CheckAttributes({"version"});
     if (Attribute("version") != QLatin1StringView("4.0"))
@@ -648,6 +655,11 @@ void Reader::ReadTabStops()
 } // namespace
 
 void ReadForm(QWidget* root, QIODevice& description, const QString& name)
+{
+    Reader(root, description, name).Read();
+}
+
+void ReadForm(QWidget* root, const QByteArray& description, const QString& name)
 {
     Reader(root, description, name).Read();
 }

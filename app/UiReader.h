@@ -5,6 +5,7 @@
 
 #include "FormDescriptionError.h"
 
+class QByteArray;
 class QIODevice;
 class QString;
 class QWidget;
@@ -23,3 +24,5 @@ class QWidget;
 // malformed XML, a document type declaration or an entity reference raises
 // FormDescriptionError naming `name`, the line and the element.
 void ReadForm(QWidget* root, QIODevice& description, const QString& name);
+// The same from the description's bytes.
+void ReadForm(QWidget* root, const QByteArray& description, const QString& name);

@@ -4,5 +4,6 @@
 #pragma once
 
 // Whether the program is about to open on a Wayland compositor that answers
-// but has no input seat. Built only where Wayland is (Unix, not Apple).
+// but has no input seat. Built only where Wayland is (Unix, not Apple); there
+// only for AvoidBrokenInputMethod (DisplayCheck.cpp), and goes with it.
 bool WaylandWithoutSeat();

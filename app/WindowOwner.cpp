@@ -40,3 +40,14 @@ void SetTransientOwner(QWidget* window, QWidget* owner)
     if (handle && handle->transientParent() != ownerHandle)
         handle->setTransientParent(ownerHandle);
 }
+
+void BringModalForward()
+{
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || !modal->isVisible())
+        return;
+    if (modal->windowState() & Qt::WindowMinimized)
+        modal->setWindowState(modal->windowState() & ~Qt::WindowMinimized);
+    modal->raise();
+    modal->activateWindow();
+}

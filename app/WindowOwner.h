@@ -18,3 +18,7 @@ QWidget* OwnerWindow(const QWidget* except = nullptr);
 // it on X11, its child on Wayland) without making it a child widget, which
 // would centre it over its owner and tie their lifetimes.
 void SetTransientOwner(QWidget* window, QWidget* owner);
+
+// Brings the modal window that blocks the others (the dialog, an error box)
+// back in front: restored if minimised, raised and activated.
+void BringModalForward();

@@ -3,6 +3,7 @@
 
 #include "Application.h"
 #include "DisplayCheck.h"
+#include "StandardStreams.h"
 #include "Unit1.h"
 #include "Unit2.h"
 
@@ -12,6 +13,7 @@
 
 int main(int argc, char** argv)
 {
+    ReopenClosedStandardStreams();
     if (!DisplayNamed())
         return EXIT_FAILURE;
     AvoidBrokenInputMethod();

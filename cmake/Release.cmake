@@ -9,7 +9,12 @@ check_pie_supported(LANGUAGES CXX)
 set(CMAKE_POSITION_INDEPENDENT_CODE ON)
 
 if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang" AND CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
-    set(release_flags -fstack-protector-strong -Wformat -Werror=format-security -fstack-clash-protection)
+    set(release_flags -fstack-protector-strong -Wformat -Werror=format-security)
+    # Windows code probes every stack page anyway (__chkstk), and GCC 12's
+    # clash protection fails there (internal error in seh_emit_stackalloc).
+    if(NOT WIN32)
+        list(APPEND release_flags -fstack-clash-protection)
+    endif()
     # A level given by the user or the distribution is left as it is.
     if(NOT CMAKE_CXX_FLAGS MATCHES "_FORTIFY_SOURCE")
         list(PREPEND release_flags -U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=2)
@@ -25,8 +30,16 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang" AND CMAKE_BUILD_TYPE MATCHES "^(Rel
     endif()
     list(JOIN release_flags " " release_flags)
     set(CMAKE_CXX_FLAGS "${release_flags} ${CMAKE_CXX_FLAGS}")
+    if(WIN32)
+        # PE has no RELRO; its counterparts are ASLR with a high-entropy
+        # base and DEP. Linked statically, the stack protector's library
+        # needs no DLL beside the program.
+        set(release_link_flags "-Wl,--dynamicbase,--high-entropy-va,--nxcompat")
+    else()
+        set(release_link_flags "-Wl,-z,relro -Wl,-z,now")
+    endif()
     foreach(kind IN ITEMS EXE SHARED MODULE)
-        set(CMAKE_${kind}_LINKER_FLAGS "-Wl,-z,relro -Wl,-z,now ${CMAKE_${kind}_LINKER_FLAGS}")
+        set(CMAKE_${kind}_LINKER_FLAGS "${release_link_flags} ${CMAKE_${kind}_LINKER_FLAGS}")
     endforeach()
 endif()
 

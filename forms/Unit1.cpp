@@ -10,7 +10,10 @@
 #include "ModalResult.h"
 #include "Random.h"
 #include "Unit2.h"
+#include "WindowOwner.h"
 
+#include <QApplication>
+#include <QCloseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -75,4 +78,17 @@ void TForm1::Button2Click()
 void TForm1::Button3Click()
 {
     close();
+}
+
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    // The window takes no input while the dialog or an error box is up. On
+    // X11 Qt refuses the window manager's close request itself; on Wayland it
+    // arrives here.
+    if (QApplication::activeModalWidget()) {
+        event->ignore();
+        BringModalForward();
+        return;
+    }
+    QWidget::closeEvent(event);
 }

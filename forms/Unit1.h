@@ -37,6 +37,9 @@ public:
     std::int32_t LowerBound = 0;
     std::int32_t UpperBound = 0;
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     // Says the new result line and interval to screen readers.
     Announcer* announcer_ = nullptr;

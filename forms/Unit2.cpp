@@ -7,11 +7,9 @@
 #include "ModalResult.h"
 #include "WindowOwner.h"
 
-#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTimer>
 
 TForm2* Form2 = nullptr;
 
@@ -44,37 +42,9 @@ void TForm2::setVisible(bool visible)
         // Closed while minimised (a task bar's "close"), it would otherwise
         // open minimised next time, unseen, with the main window blocked.
         setWindowState(windowState() & ~Qt::WindowMinimized);
-        if (owner_)
-            owner_->removeEventFilter(this);
-        owner_ = OwnerWindow(this);
-        SetTransientOwner(this, owner_);
-        if (owner_)
-            owner_->installEventFilter(this);
-    } else if (!visible && owner_) {
-        owner_->removeEventFilter(this);
-        owner_ = nullptr;
+        SetTransientOwner(this, OwnerWindow(this));
     }
     QDialog::setVisible(visible);
-}
-
-bool TForm2::eventFilter(QObject* watched, QEvent* event)
-{
-    // The blocked owner activated or restored while this dialog is
-    // minimised: bring the dialog back, the only window that takes input.
-    if (watched == owner_ && isVisible()
-        && (event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowStateChange))
-        QTimer::singleShot(0, this, &TForm2::ComeBack);
-    return QDialog::eventFilter(watched, event);
-}
-
-void TForm2::ComeBack()
-{
-    if (!isVisible() || !owner_ || (owner_->windowState() & Qt::WindowMinimized))
-        return;
-    if (windowState() & Qt::WindowMinimized)
-        setWindowState(windowState() & ~Qt::WindowMinimized);
-    raise();
-    activateWindow();
 }
 
 void TForm2::showEvent(QShowEvent* event)

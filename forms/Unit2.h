@@ -6,7 +6,6 @@
 #include "ModalResult.h"
 
 #include <QDialog>
-#include <QPointer>
 
 class QLabel;
 class QLineEdit;
@@ -33,13 +32,7 @@ public:
     void setVisible(bool visible) override;
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
-
-private:
-    void ComeBack();
-
-    QPointer<QWidget> owner_;
 };
 
 extern TForm2* Form2;

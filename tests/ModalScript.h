@@ -4,12 +4,13 @@
 #pragma once
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
 
-#include <cstddef>
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <vector>
@@ -24,14 +25,22 @@
 class ModalScript {
 public:
     using Step = std::function<void(QWidget* modal)>;
+    static constexpr std::chrono::milliseconds kDefaultPoll{2};
 
-    explicit ModalScript(std::deque<Step> steps) : steps_(std::move(steps)) {}
+    // Looks for a new modal window every `poll`; 0 looks on every pass of the
+    // loop, for the many thousand windows of a soak.
+    explicit ModalScript(std::deque<Step> steps, std::chrono::milliseconds poll = kDefaultPoll)
+        : steps_(std::move(steps)), poll_(poll)
+    {
+    }
 
     template <class Trigger>
     int Run(Trigger&& trigger)
     {
         QTimer timer;
-        timer.setInterval(2);
+        timer.setInterval(poll_);
+        QElapsedTimer clock;
+        clock.start();
         QObject::connect(&timer, &QTimer::timeout, [&] {
             QWidget* modal = QApplication::activeModalWidget();
             if (failed_) {
@@ -42,6 +51,14 @@ public:
             }
             if (!modal || !modal->isVisible() || modal == last_)
                 return;
+            if (kWaitForActivation && QApplication::activeWindow() != modal) {
+                if (waiting_ != modal) {
+                    waiting_ = modal;
+                    clock.restart();
+                }
+                if (clock.elapsed() < 1000)
+                    return;
+            }
             last_ = modal;
             seen_.emplace_back(modal);
             if (steps_.empty()) {
@@ -66,18 +83,28 @@ public:
     bool SawUnexpectedModal() const { return unexpected_; }
 
 private:
+    // Windows (Wine) activates a window a while after showing it: there a
+    // step waits until Qt has taken that in (isActiveWindow() asks the
+    // window system, sooner), at most a second.
+#ifdef Q_OS_WIN
+    static constexpr bool kWaitForActivation = true;
+#else
+    static constexpr bool kWaitForActivation = false;
+#endif
     // The windows steps were played on, the last first: a window opened from
     // another's loop closes before it.
     void CloseSeen()
     {
-        for (std::size_t i = seen_.size(); i-- > 0;) {
+        for (auto i = seen_.size(); i-- > 0;) {
             if (seen_[i] && seen_[i]->isVisible())
                 seen_[i]->close();
         }
     }
 
     std::deque<Step> steps_;
+    std::chrono::milliseconds poll_;
     QPointer<QWidget> last_;
+    QPointer<QWidget> waiting_;
     std::vector<QPointer<QWidget>> seen_;
     bool unexpected_ = false;
     bool failed_ = false;

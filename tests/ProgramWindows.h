@@ -17,6 +17,7 @@
 #include <QScreen>
 #include <QTest>
 
+#include <chrono>
 #include <deque>
 #include <memory>
 
@@ -63,14 +64,22 @@ struct BoxSeen {
     QRect screen;
 };
 
-// Types the two bounds into the dialog and confirms with "Ok".
-inline ModalScript::Step Confirm(const QString& lower, const QString& upper)
+// How a step presses a button: clicked, or focused and a key pressed.
+enum class Press { Click, Space, Enter };
+
+// Types the two bounds into the dialog and presses "Ok".
+inline ModalScript::Step Confirm(const QString& lower, const QString& upper, Press press = Press::Click)
 {
-    return [lower, upper](QWidget* modal) {
+    return [lower, upper, press](QWidget* modal) {
         QCOMPARE(modal, Form2);
         Form2->Edit1->setText(lower);
         Form2->Edit2->setText(upper);
-        QTest::mouseClick(Form2->Button1, Qt::LeftButton);
+        if (press == Press::Click) {
+            QTest::mouseClick(Form2->Button1, Qt::LeftButton);
+            return;
+        }
+        Form2->Button1->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(Form2->Button1, press == Press::Space ? Qt::Key_Space : Qt::Key_Return);
     };
 }
 
@@ -96,25 +105,30 @@ inline ModalScript::Step ReadErrorBox(BoxSeen& seen)
 }
 
 // Clicks "Intervallum beállítás" and plays the steps on the windows that come
-// up. Returns how many steps were left, or -1 when a window came up that no
-// step was left for.
-inline int ChangeInterval(std::deque<ModalScript::Step> steps)
+// up (looking for them every `poll`). Returns how many steps were left, or -1
+// when a step failed or a window came up that no step was left for.
+inline int ChangeInterval(std::deque<ModalScript::Step> steps,
+                          std::chrono::milliseconds poll = ModalScript::kDefaultPoll)
 {
-    ModalScript script(std::move(steps));
+    ModalScript script(std::move(steps), poll);
     const int left = script.Run([] { QTest::mouseClick(Form1->Button1, Qt::LeftButton); });
     if (script.SawUnexpectedModal())
         return -1;
     return left;
 }
 
+// What a draw writes before its numbers, each of which follows two spaces.
+inline const QString kResultPrefix = QStringLiteral("A véletlenszámok: ");
+
 // The five numbers of a result line; none when the line is not one.
 inline QList<qint64> DrawnNumbers(const QString& line)
 {
-    static const QRegularExpression format(QStringLiteral("^A véletlenszámok: (  -?[0-9]+){5}$"));
+    static const QRegularExpression format(QRegularExpression::anchoredPattern(QRegularExpression::escape(kResultPrefix)
+                                                                               + QStringLiteral("(  -?[0-9]+){5}")));
     if (!format.match(line).hasMatch())
         return {};
     QList<qint64> numbers;
-    for (const QString& part : line.mid(18).split(QStringLiteral("  "), Qt::SkipEmptyParts))
+    for (const QString& part : line.mid(kResultPrefix.size()).split(QStringLiteral("  "), Qt::SkipEmptyParts))
         numbers << part.toLongLong();
     return numbers;
 }

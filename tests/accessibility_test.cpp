@@ -16,6 +16,7 @@
 #include <qpa/qplatformaccessibility.h>
 #include <qpa/qplatformintegration.h>
 
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -45,20 +46,6 @@ QStringList Names()
     return names;
 }
 
-ModalScript::Step Confirm(const QString& lower, const QString& upper, const QString& press)
-{
-    return [lower, upper, press](QWidget* modal) {
-        QCOMPARE(modal, Form2);
-        Form2->Edit1->setText(lower);
-        Form2->Edit2->setText(upper);
-        Form2->Button1->setFocus(Qt::TabFocusReason);
-        if (press == QLatin1StringView("click"))
-            QTest::mouseClick(Form2->Button1, Qt::LeftButton);
-        else
-            QTest::keyClick(Form2->Button1, press == QLatin1StringView("space") ? Qt::Key_Space : Qt::Key_Return);
-    };
-}
-
 void DismissErrorBox(QWidget* modal)
 {
     auto* box = qobject_cast<QMessageBox*>(modal);
@@ -73,17 +60,20 @@ class AccessibilityTest : public QObject {
 
     std::unique_ptr<ProgramWindows> windows_;
 
-    // Changes the interval through the dialog, then gives the main window
-    // the activation back as the window system does (Qt's offscreen platform
-    // leaves no window active); `beforeActive` is what was said until then.
-    static void ChangeInterval(std::deque<ModalScript::Step> steps, QStringList* beforeActive = nullptr)
+    // After the dialog, gives the main window the activation back as the
+    // window system does (Qt's offscreen platform leaves no window active);
+    // `beforeActive` is what was said until then.
+    static void ActivateMainWindow(QStringList* beforeActive = nullptr)
     {
-        ModalScript script(std::move(steps));
-        QCOMPARE(script.Run([] { QTest::mouseClick(Form1->Button1, Qt::LeftButton); }), 0);
-        QVERIFY(!script.SawUnexpectedModal());
         QTest::qWait(20);
-        if (beforeActive)
-            *beforeActive = Form1->isActiveWindow() ? QStringList{QStringLiteral("(active at once)")} : Names();
+        // A real window system (Windows) may give the activation back at
+        // once; then there is no time before it to say anything in.
+        if (beforeActive && Form1->isActiveWindow())
+            *beforeActive = QGuiApplication::platformName() == QStringLiteral("offscreen")
+                                ? QStringList{QStringLiteral("(active at once)")}
+                                : QStringList();
+        else if (beforeActive)
+            *beforeActive = Names();
         Form1->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(Form1));
     }
@@ -157,17 +147,18 @@ private slots:
 
     void newIntervalIsSaidOnceForEveryWayOfPressingOk_data()
     {
-        QTest::addColumn<QString>("press");
-        QTest::newRow("click") << QStringLiteral("click");
-        QTest::newRow("Space") << QStringLiteral("space");
-        QTest::newRow("Enter") << QStringLiteral("enter");
+        QTest::addColumn<Press>("press");
+        QTest::newRow("click") << Press::Click;
+        QTest::newRow("Space") << Press::Space;
+        QTest::newRow("Enter") << Press::Enter;
     }
 
     void newIntervalIsSaidOnceForEveryWayOfPressingOk()
     {
-        QFETCH(QString, press);
+        QFETCH(Press, press);
+        QCOMPARE(ChangeInterval({Confirm(QStringLiteral("5"), QStringLiteral("20"), press)}), 0);
         QStringList beforeActive;
-        ChangeInterval({Confirm(QStringLiteral("5"), QStringLiteral("20"), press)}, &beforeActive);
+        ActivateMainWindow(&beforeActive);
         QCOMPARE(Form1->Label1->text(), QStringLiteral("Intervallum: 5..20"));
         // Nothing while no window is active: a screen reader would drop it.
         QCOMPARE(beforeActive, QStringList());
@@ -189,22 +180,23 @@ private slots:
     void cancelOrAFailedOkSaysNothing()
     {
         QFETCH(int, outcome);
+        std::deque<ModalScript::Step> steps;
         switch (outcome) {
         case 0:
-            ChangeInterval({[](QWidget*) { QTest::mouseClick(Form2->Button2, Qt::LeftButton); }});
+            steps = {[](QWidget*) { QTest::mouseClick(Form2->Button2, Qt::LeftButton); }};
             break;
         case 1:
-            ChangeInterval({[](QWidget*) { Form2->close(); }});
+            steps = {[](QWidget*) { Form2->close(); }};
             break;
         case 2:
-            ChangeInterval(
-                {Confirm(QStringLiteral("abc"), QStringLiteral("7"), QStringLiteral("enter")), DismissErrorBox});
+            steps = {Confirm(QStringLiteral("abc"), QStringLiteral("7"), Press::Enter), DismissErrorBox};
             break;
         default:
-            ChangeInterval(
-                {Confirm(QStringLiteral("3"), QStringLiteral("abc"), QStringLiteral("space")), DismissErrorBox});
+            steps = {Confirm(QStringLiteral("3"), QStringLiteral("abc"), Press::Space), DismissErrorBox};
             break;
         }
+        QCOMPARE(ChangeInterval(std::move(steps)), 0);
+        ActivateMainWindow();
         QTest::qWait(50);
         QCOMPARE(Names(), QStringList());
     }

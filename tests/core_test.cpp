@@ -9,7 +9,9 @@
 
 #include <array>
 #include <cctype>
+#include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <ctime>
 #include <limits>
 #include <ostream>
@@ -151,17 +153,29 @@ INSTANTIATE_TEST_SUITE_P(Times, SeedFromClock,
 
 TEST(SeedGenerator, SystemClockIsUtcTimeOfDay)
 {
-    // Whatever the local zone, the clock reads what gmtime says.
+    // Whatever the local zone, the clock reads what gmtime says. A zone
+    // half an hour off UTC, in each C library's own notation.
+#ifdef _WIN32
+    _putenv_s("TZ", "IST-5:30");
+    _tzset();
+#else
     setenv("TZ", "Asia/Kolkata", 1);
     tzset();
+#endif
     for (int attempt = 0; attempt < 3; ++attempt) {
-        const std::time_t before = std::time(nullptr);
+        // The same clock as the seed's: time() reads a coarser one, which
+        // can still show the previous second.
+        const std::time_t before = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
         const UtcTimeOfDay now = CurrentUtcTimeOfDay();
-        const std::time_t after = std::time(nullptr);
+        const std::time_t after = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
         if (before != after)
             continue;
         std::tm utc{};
+#ifdef _WIN32
+        gmtime_s(&utc, &before);
+#else
         gmtime_r(&before, &utc);
+#endif
         EXPECT_EQ(now.hour, utc.tm_hour);
         EXPECT_EQ(now.minute, utc.tm_min);
         EXPECT_EQ(now.second, utc.tm_sec);

@@ -9,13 +9,19 @@
 #include "Unit2.h"
 
 #include <QAccessible>
+#include <QClipboard>
+#include <QDropEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTest>
 #include <QWindow>
+#include <qpa/qwindowsysteminterface.h>
 
 #include <memory>
+
+using namespace Qt::StringLiterals;
 
 // The interval dialog: its start, modal results, keyboard, modality, whose
 // window it is.
@@ -137,6 +143,74 @@ private slots:
         QCOMPARE(Form1->UpperBound, 20);
     }
 
+    // What a bound box holds after text with line breaks comes into it (a
+    // paste, a drop and a middle click all insert at the cursor): the first
+    // line of what came, what stood around it kept. What the box shows is
+    // what it holds.
+    void boundBoxKeepsTheFirstLineOfAnInsertion_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<int>("selectionStart");
+        QTest::addColumn<int>("selectionLength");
+        QTest::addColumn<QString>("inserted");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<int>("cursor");
+        QTest::newRow("a line from a terminal") << u""_s << 0 << 0 << u"42\n"_s << u"42"_s << 2;
+        QTest::newRow("a Windows line") << u""_s << 0 << 0 << u"42\r\n"_s << u"42"_s << 2;
+        QTest::newRow("two lines") << u""_s << 0 << 0 << u"12\n34\n"_s << u"12"_s << 2;
+        QTest::newRow("a paragraph separator") << u""_s << 0 << 0 << u"7\u2029"_s << u"7"_s << 1;
+        QTest::newRow("into the middle") << u"1234"_s << 2 << 0 << u"5\n6"_s << u"12534"_s << 3;
+        QTest::newRow("over a selection") << u"1234"_s << 1 << 2 << u"9\n"_s << u"194"_s << 2;
+        QTest::newRow("an empty first line") << u"5"_s << 1 << 0 << u"\n42"_s << u"5"_s << 1;
+        QTest::newRow("a tab stays") << u""_s << 0 << 0 << u"4\t2\n"_s << u"4\t2"_s << 3;
+        QTest::newRow("no line break") << u"12"_s << 2 << 0 << u" 3"_s << u"12 3"_s << 4;
+    }
+
+    void boundBoxKeepsTheFirstLineOfAnInsertion()
+    {
+        QFETCH(QString, before);
+        QFETCH(int, selectionStart);
+        QFETCH(int, selectionLength);
+        QFETCH(QString, inserted);
+        QFETCH(QString, after);
+        QFETCH(int, cursor);
+        for (QLineEdit* edit : {Form2->Edit1, Form2->Edit2}) {
+            edit->setText(before);
+            edit->setSelection(selectionStart, selectionLength);
+            edit->insert(inserted);
+            QCOMPARE(edit->text(), after);
+            QCOMPARE(edit->displayText(), after);
+            QCOMPARE(edit->cursorPosition(), cursor);
+        }
+    }
+
+    // The ways text comes in: the clipboard (Ctrl+V), a drop, a text set
+    // from outside (as a screen reader sets it); "Ok" then reads the line.
+    void pastedAndDroppedLinesReachTheInterval()
+    {
+        QGuiApplication::clipboard()->setText(QStringLiteral("42\n"));
+        QMimeData dragged;
+        dragged.setText(QStringLiteral("50\r\n60"));
+        QCOMPARE(ChangeInterval({[&](QWidget*) {
+                     Form2->Edit1->clear();
+                     QTest::keySequence(Form2->Edit1, QKeySequence::Paste);
+                     Form2->Edit2->clear();
+                     // A drop is taken where a drag has entered.
+                     QDragEnterEvent enter(QPoint(2, 2), Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
+                     QCoreApplication::sendEvent(Form2->Edit2, &enter);
+                     QDropEvent drop(QPointF(2, 2), Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
+                     QCoreApplication::sendEvent(Form2->Edit2, &drop);
+                     QTest::mouseClick(Form2->Button1, Qt::LeftButton);
+                 }}),
+                 0);
+        QCOMPARE(Form1->Label1->text(), QStringLiteral("Intervallum: 42..50"));
+        QCOMPARE(Form1->LowerBound, 42);
+        QCOMPARE(Form1->UpperBound, 50);
+
+        Form2->Edit1->setText(QStringLiteral("7\n8"));
+        QCOMPARE(Form2->Edit1->text(), QStringLiteral("7"));
+    }
+
     void reopenedDialogStartsAtTheLowerBoundSelected()
     {
         QCOMPARE(ChangeInterval({Confirm(QStringLiteral("5"), QStringLiteral("20"))}), 0);
@@ -203,20 +277,73 @@ private slots:
                  }}),
                  0);
         bool minimised = true;
-        bool cameBack = false;
         QCOMPARE(ChangeInterval({[&](QWidget*) {
                      minimised = Form2->windowState() & Qt::WindowMinimized;
-                     // Minimised, then the main window activated (clicked,
-                     // chosen on a task bar, Alt+Tab): the dialog comes back.
-                     Form2->setWindowState(Qt::WindowMinimized);
-                     QEvent activate(QEvent::WindowActivate);
-                     QCoreApplication::sendEvent(Form1, &activate);
-                     cameBack = QTest::qWaitFor([] { return !(Form2->windowState() & Qt::WindowMinimized); });
                      Form2->close();
                  }}),
                  0);
         QVERIFY(!minimised);
+    }
+
+    // What the window system sends the blocked main window while the dialog
+    // is minimised; queued as a platform plugin queues it, so it takes the
+    // way real input takes.
+    void blockedMainWindowInputTurnsToTheDialog_data()
+    {
+        QTest::addColumn<int>("input");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("click") << 0 << QString();
+        QTest::newRow("key") << 1 << QStringLiteral("4");
+        QTest::newRow("activation (task bar, Alt+Tab)") << 2 << QString();
+        QTest::newRow("close request (X11)") << 3 << QString();
+        QTest::newRow("close by the plugin (Wayland)") << 4 << QString();
+    }
+
+    void blockedMainWindowInputTurnsToTheDialog()
+    {
+        QFETCH(int, input);
+        QFETCH(QString, typed);
+        bool cameBack = false;
+        bool mainShown = false;
+        QString lower;
+        QCOMPARE(ChangeInterval({[&](QWidget*) {
+                     Form2->Edit1->clear();
+                     Form2->setWindowState(Qt::WindowMinimized);
+                     QWindow* main = Form1->windowHandle();
+                     using System = QWindowSystemInterface;
+                     using queued = System::AsynchronousDelivery;
+                     const QPointF at(20, 20);
+                     switch (input) {
+                     case 0:
+                         System::handleMouseEvent<queued>(main, at, main->mapToGlobal(at), Qt::LeftButton,
+                                                          Qt::LeftButton, QEvent::MouseButtonPress);
+                         System::handleMouseEvent<queued>(main, at, main->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
+                                                          QEvent::MouseButtonRelease);
+                         break;
+                     case 1:
+                         System::handleKeyEvent<queued>(main, QEvent::KeyPress, Qt::Key_4, Qt::NoModifier, typed);
+                         System::handleKeyEvent<queued>(main, QEvent::KeyRelease, Qt::Key_4, Qt::NoModifier, typed);
+                         break;
+                     case 2:
+                         System::handleWindowActivated<queued>(main, Qt::ActiveWindowFocusReason);
+                         break;
+                     case 3:
+                         System::handleCloseEvent<queued>(main);
+                         break;
+                     default:
+                         main->close();
+                         break;
+                     }
+                     cameBack = QTest::qWaitFor([] { return !(Form2->windowState() & Qt::WindowMinimized); });
+                     QTest::qWait(10);
+                     mainShown = Form1->isVisible();
+                     lower = Form2->Edit1->text();
+                     Form2->close();
+                 }}),
+                 0);
         QVERIFY(cameBack);
+        QVERIFY(mainShown);
+        QCOMPARE(lower, typed);
     }
 };
 

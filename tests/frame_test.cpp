@@ -6,6 +6,7 @@
 #include "FormLoader.h"
 #include "Frame.h"
 #include "ModalScript.h"
+#include "Placement.h"
 #include "ProgramWindows.h"
 #include "Unit1.h"
 #include "Unit2.h"
@@ -104,8 +105,11 @@ private slots:
 
     void iconShowsEverySizeAsRenderedWithoutImagePlugins()
     {
+#ifndef Q_OS_WIN
+        // Windows' Qt is linked in statically: it has no plugins to load.
         QVERIFY(!mappedAtStart_.isEmpty());
         QVERIFY2(!mappedAtStart_.contains("/plugins/imageformats/"), "the icon loaded an image-format plugin");
+#endif
 
         const QIcon icon = QApplication::windowIcon();
         const QStringList pictures = QDir(QStringLiteral(":/MAINICON")).entryList(QDir::Files);
@@ -147,6 +151,37 @@ private slots:
         QFETCH(QString, path);
         QFETCH(QString, title);
         QCOMPARE(ProgramTitle(path), title);
+    }
+
+    // Where a window's frame goes on a screen's free area: its own place
+    // where it fits, else the least distance in along each axis, else (too
+    // big) the area's top-left corner.
+    void frameFitsTheScreen_data()
+    {
+        QTest::addColumn<QRect>("frame");
+        QTest::addColumn<QRect>("area");
+        QTest::addColumn<QPoint>("corner");
+        const QRect screen(0, 0, 800, 600);
+        const QRect secondMonitor(1024, 0, 1024, 768);
+        QTest::newRow("fits") << QRect(303, 192, 394, 325) << screen << QPoint(303, 192);
+        QTest::newRow("touches both far edges") << QRect(147, 84, 653, 516) << screen << QPoint(147, 84);
+        QTest::newRow("past the right and the bottom") << QRect(200, 116, 653, 516) << screen << QPoint(147, 84);
+        QTest::newRow("past the left and the top") << QRect(-30, -5, 394, 325) << screen << QPoint(0, 0);
+        QTest::newRow("wider than the screen") << QRect(200, 50, 900, 300) << screen << QPoint(0, 50);
+        QTest::newRow("taller than the screen") << QRect(100, 116, 300, 700) << screen << QPoint(100, 0);
+        QTest::newRow("larger than the screen") << QRect(200, 116, 653, 516) << QRect(0, 0, 640, 480) << QPoint(0, 0);
+        QTest::newRow("as large as the screen") << QRect(5, 5, 800, 600) << screen << QPoint(0, 0);
+        QTest::newRow("on the other monitor") << QRect(303, 192, 394, 325) << secondMonitor << QPoint(1024, 192);
+        QTest::newRow("past that monitor's right") << QRect(1900, 700, 394, 325) << secondMonitor << QPoint(1654, 443);
+        QTest::newRow("below a top panel") << QRect(200, 10, 394, 325) << QRect(0, 32, 800, 568) << QPoint(200, 32);
+    }
+
+    void frameFitsTheScreen()
+    {
+        QFETCH(QRect, frame);
+        QFETCH(QRect, area);
+        QFETCH(QPoint, corner);
+        QCOMPARE(FitInto(frame, area), corner);
     }
 
     void descriptionBuildsIntoTheWindowItself()
@@ -317,6 +352,9 @@ private slots:
 
     void formsLoadNoDesignerPlugins()
     {
+#ifdef Q_OS_WIN
+        QSKIP("Windows' Qt is linked in statically and has no plugins; /proc/self/maps is Linux's");
+#endif
         TForm1 form1;
         TForm2 form2;
         QFile maps(QStringLiteral("/proc/self/maps"));

@@ -3,6 +3,7 @@
 
 #include "Application.h"
 #include "ModalScript.h"
+#include "ProgramWindows.h"
 #include "Unit1.h"
 #include "Unit2.h"
 
@@ -16,6 +17,9 @@
 #include <qpa/qwindowsysteminterface.h>
 
 #include <csignal>
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 namespace {
 
@@ -24,6 +28,21 @@ namespace {
 void RequestClose(QWidget* window)
 {
     QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(window->windowHandle());
+}
+
+// A request from outside to end the program. Windows asks a windowed
+// program by the end of the session; SIGTERM and SIGINT stand for it there.
+void RequestEnd(int signal)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(signal);
+    // As Windows does: first asked whether the session may end, then told.
+    const auto window = reinterpret_cast<HWND>(Form1->winId());
+    SendMessageW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF);
+    SendMessageW(window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+#else
+    std::raise(signal);
+#endif
 }
 
 void ExpectStartInterval()
@@ -71,7 +90,7 @@ private slots:
         QVERIFY(Form1->isVisible());
         QCOMPARE(Form1->Label1->text(), QStringLiteral("Intervallum: 5..20"));
         QTest::mouseClick(Form1->Button2, Qt::LeftButton);
-        QVERIFY(Form1->Label2->text().startsWith(QStringLiteral("A véletlenszámok:   ")));
+        QVERIFY(Form1->Label2->text().startsWith(kResultPrefix + QStringLiteral("  ")));
 
         // Without the dialog the same request closes the main window.
         RequestClose(Form1);
@@ -90,10 +109,17 @@ private slots:
     {
         QTest::addColumn<int>("signal");
         QTest::addColumn<int>("openWindows");
+#ifdef Q_OS_WIN
+        // The session ends once, as it does, from the deepest loop: under
+        // Wine a main window shown again after WM_ENDSESSION is not
+        // activated, so no test may come after it.
+        QTest::newRow("end of session, error box over the dialog's change") << 0 << 2;
+#else
         QTest::newRow("SIGTERM, main window only") << SIGTERM << 0;
         QTest::newRow("SIGINT, main window only") << SIGINT << 0;
         QTest::newRow("SIGTERM, dialog open") << SIGTERM << 1;
         QTest::newRow("SIGINT, error box over the dialog's change") << SIGINT << 2;
+#endif
     }
 
     void signalEndsTheProgramFromAnyLoop()
@@ -102,7 +128,7 @@ private slots:
         QFETCH(int, openWindows);
         std::deque<ModalScript::Step> steps;
         if (openWindows == 1)
-            steps.emplace_back([signal](QWidget*) { std::raise(signal); });
+            steps.emplace_back([signal](QWidget*) { RequestEnd(signal); });
         if (openWindows == 2) {
             steps.emplace_back([](QWidget*) {
                 Form2->Edit1->setText(QStringLiteral("abc"));
@@ -111,7 +137,7 @@ private slots:
             });
             steps.emplace_back([signal](QWidget* modal) {
                 QVERIFY(qobject_cast<QMessageBox*>(modal));
-                std::raise(signal);
+                RequestEnd(signal);
             });
         }
         ModalScript script(std::move(steps));
@@ -120,7 +146,7 @@ private slots:
         QTimer::singleShot(0, [&] {
             left = script.Run([&] {
                 if (openWindows == 0)
-                    std::raise(signal);
+                    RequestEnd(signal);
                 else
                     QTest::mouseClick(Form1->Button1, Qt::LeftButton);
             });

@@ -96,14 +96,14 @@ private slots:
     {
         for (int click = 0; click < 50; ++click)
             ExpectDrawWithin(1, 10);
-        QVERIFY(Form1->Label2->text().startsWith(QStringLiteral("A véletlenszámok:   ")));
+        QVERIFY(Form1->Label2->text().startsWith(kResultPrefix + QStringLiteral("  ")));
     }
 
     void drawStepsTheGeneratorFiveTimes()
     {
         GeneratorState = 0;
         QTest::mouseClick(Form1->Button2, Qt::LeftButton);
-        QCOMPARE(Form1->Label2->text(), QStringLiteral("A véletlenszámok:   1  1  9  3  3"));
+        QCOMPARE(Form1->Label2->text(), kResultPrefix + QStringLiteral("  1  1  9  3  3"));
         QCOMPARE(GeneratorState, 1172187917u);
     }
 
@@ -122,16 +122,17 @@ private slots:
         Form1->LowerBound = bound;
         Form1->UpperBound = bound;
         QTest::mouseClick(Form1->Button2, Qt::LeftButton);
-        QCOMPARE(Form1->Label2->text(),
-                 QStringLiteral("A véletlenszámok: ") + (QStringLiteral("  ") + number).repeated(5));
-        QCOMPARE(Form1->Label2->pos(), QPoint(72, 232));
-        QVERIFY(Form1->Label2->width() >= Form1->Label2->sizeHint().width());
-        // The window widens to show the whole line, as far as the screen allows.
-        const int available = Form1->screen()->availableGeometry().width();
-        if (Form1->Label2->geometry().right() < available - 16)
-            QVERIFY(Form1->rect().contains(Form1->Label2->geometry()));
+        QCOMPARE(Form1->Label2->text(), kResultPrefix + (QStringLiteral("  ") + number).repeated(5));
+        const QLabel* line = Form1->Label2;
+        QCOMPARE(line->pos(), QPoint(72, 232));
+        // The whole text shows: on one line, or wrapped where the screen is
+        // too narrow for that; the window widens for it, staying on the screen.
+        if (line->wordWrap())
+            QVERIFY(line->height() >= line->heightForWidth(line->width()));
         else
-            QCOMPARE(Form1->width(), available);
+            QVERIFY(line->width() >= line->sizeHint().width());
+        QVERIFY(Form1->rect().contains(line->geometry()));
+        QVERIFY(Form1->screen()->availableGeometry().contains(Form1->frameGeometry()));
     }
 
     void resultLineIsSelectableWithoutTakingATabStop()

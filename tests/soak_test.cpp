@@ -5,6 +5,7 @@
 // cancelled, changes confirmed, draws, error boxes. The counts are fixed;
 // SOAK_SCALE (a divisor, for a quick try) is the only knob.
 #include "Application.h"
+#include "ModalScript.h"
 #include "ProgramWindows.h"
 #include "Random.h"
 #include "Unit1.h"
@@ -16,11 +17,11 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <functional>
+#include <deque>
 #include <memory>
 #include <unistd.h>
 
@@ -49,20 +50,6 @@ long ResidentBytes()
     return fields.size() > 1 ? fields[1].toLong() * sysconf(_SC_PAGESIZE) : -1;
 }
 
-// Runs `action` on the modal window of type Modal as soon as it is up. A zero
-// timer keeps the nested loops quick; it waits for the window if need be.
-template <class Modal>
-void WhenUp(std::function<void(Modal*)> action)
-{
-    QTimer::singleShot(0, [action = std::move(action)] {
-        auto* modal = qobject_cast<Modal*>(QApplication::activeModalWidget());
-        if (modal && modal->isVisible())
-            action(modal);
-        else
-            WhenUp<Modal>(action);
-    });
-}
-
 // Independent of the program's draw: the generator's step and its mapping.
 struct ExpectedGenerator {
     std::uint32_t state;
@@ -85,45 +72,54 @@ class SoakTest : public QObject {
     int cancels_ = 0;
     int changes_ = 0;
     int errorBoxes_ = 0;
+    int misplayed_ = 0;
+
+    // Clicks "Intervallum beállítás" and plays the steps; a run that left a
+    // step unplayed, failed one or met a window no step was for is counted.
+    // A zero poll keeps the nested loops quick.
+    void Play(std::deque<ModalScript::Step> steps)
+    {
+        if (ChangeInterval(std::move(steps), std::chrono::milliseconds(0)) != 0)
+            ++misplayed_;
+    }
 
     void OpenAndCancel(int i)
     {
-        WhenUp<TForm2>([this, i](TForm2* dialog) {
-            dialog->Edit1->setText(QString::number(i));
-            dialog->Edit2->setText(QStringLiteral("x"));
+        Play({[this, i](QWidget*) {
+            Form2->Edit1->setText(QString::number(i));
+            Form2->Edit2->setText(QStringLiteral("x"));
             if (i % 2)
-                QTest::mouseClick(dialog->Button2, Qt::LeftButton);
+                QTest::mouseClick(Form2->Button2, Qt::LeftButton);
             else
-                dialog->close();
+                Form2->close();
             ++cancels_;
-        });
-        QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+        }});
     }
 
     void Change(const QString& lower, const QString& upper)
     {
-        WhenUp<TForm2>([this, lower, upper](TForm2* dialog) {
-            dialog->Edit1->setText(lower);
-            dialog->Edit2->setText(upper);
-            QTest::mouseClick(dialog->Button1, Qt::LeftButton);
+        Play({[this, lower, upper](QWidget*) {
+            Form2->Edit1->setText(lower);
+            Form2->Edit2->setText(upper);
+            QTest::mouseClick(Form2->Button1, Qt::LeftButton);
             ++changes_;
-        });
-        QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+        }});
     }
 
     void ChangeToError(const QString& lower, QString& shown)
     {
-        WhenUp<TForm2>([this, lower, &shown](TForm2* dialog) {
-            dialog->Edit1->setText(lower);
-            dialog->Edit2->setText(QStringLiteral("1"));
-            WhenUp<QMessageBox>([this, &shown](QMessageBox* box) {
-                shown = box->text();
-                box->button(QMessageBox::Ok)->click();
-                ++errorBoxes_;
-            });
-            QTest::mouseClick(dialog->Button1, Qt::LeftButton);
-        });
-        QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+        Play({[lower](QWidget*) {
+            Form2->Edit1->setText(lower);
+            Form2->Edit2->setText(QStringLiteral("1"));
+            QTest::mouseClick(Form2->Button1, Qt::LeftButton);
+              },
+              [this, &shown](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            QVERIFY(box);
+            shown = box->text();
+            box->button(QMessageBox::Ok)->click();
+            ++errorBoxes_;
+        }});
     }
 
     // Resident memory after the first tenth of a phase, checked at its end.
@@ -156,7 +152,7 @@ private slots:
     // Each phase on windows of its own, as the program starts them.
     void init()
     {
-        cancels_ = changes_ = errorBoxes_ = 0;
+        cancels_ = changes_ = errorBoxes_ = misplayed_ = 0;
         windows_ = std::make_unique<ProgramWindows>();
         Form1->show();
         QVERIFY(QTest::qWaitForWindowExposed(Form1));
@@ -165,6 +161,7 @@ private slots:
     void cleanup()
     {
         windows_.reset();
+        QCOMPARE(misplayed_, 0);
     }
 
     void openAndCancelTheDialog()
@@ -206,7 +203,7 @@ private slots:
         QString line;
         Soak("draw", count, [&](int) { QTest::mouseClick(Form1->Button2, Qt::LeftButton); });
         for (int i = 0; i < count; ++i) {
-            line = QStringLiteral("A véletlenszámok: ");
+            line = kResultPrefix;
             for (int k = 0; k < 5; ++k)
                 line += QStringLiteral("  ") + QString::number(expected.Next(low, high));
         }

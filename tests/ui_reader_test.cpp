@@ -205,6 +205,18 @@ QString ReadError(const QByteArray& description)
     return {};
 }
 
+// The same from the bytes, as the program reads its stored descriptions.
+QString ReadErrorFromBytes(const QByteArray& description)
+{
+    QDialog root;
+    try {
+        ReadForm(&root, description, QStringLiteral("probe.ui"));
+    } catch (const FormDescriptionError& error) {
+        return QString::fromStdString(error.what());
+    }
+    return {};
+}
+
 } // namespace
 
 // The reader against QUiLoader on the program's descriptions and a fuller
@@ -308,6 +320,10 @@ private slots:
                                                   R"(<connection><sender>P</sender></connection></connections></ui>)")
                                     << 1 << "<connection>"
                                     << "not read";
+        QTest::newRow("element of a namespace")
+            << Document(R"(<q:widget xmlns:q="urn:q" class="QLabel" name="Label1"/>)") << 4
+            << R"(<widget class="QDialog" name="Probe">)"
+            << "XML namespace urn:q";
         QTest::newRow("unknown attribute") << Document(R"(<widget class="QLabel" name="Label1" hidden="true"/>)") << 4
                                            << R"(<widget class="QLabel" name="Label1">)"
                                            << "unknown attribute hidden";
@@ -383,6 +399,7 @@ private slots:
         const QString place = QStringLiteral("probe.ui:%1: %2: ").arg(line).arg(element);
         QVERIFY2(error.startsWith(place), qPrintable(error));
         QVERIFY2(error.contains(says), qPrintable(error));
+        QCOMPARE(ReadErrorFromBytes(description), error);
     }
 
     void loadFormNamesTheFile()

@@ -13,9 +13,9 @@ import subprocess
 import sys
 import tempfile
 
-from harness import check, expect_equal, on, run_cases, wait_for, wait_value
+from harness import Failure, check, expect_equal, on, run_cases, wait_for, wait_value
 from program import (CAPTION, CAPTIONS, DESIGN_RESULT, DIALOG, MAIN, NO_DISPLAY, START_INTERVAL, X11App,
-                     centre_of, check_refused, check_within, close_box, descendants,
+                     cancel_after_typing, centre_of, check_refused, check_within, close_box, descendants,
                      frame_origin)
 
 
@@ -81,15 +81,7 @@ def case_typical_session(s):
 
 def case_cancel(s):
     app = X11App(s)
-    app.open_dialog()
-    app.enter_bounds("7", "8")
-    app.press_dialog("Button2")
-    expect_equal("interval label after Mégsem", app.text(app.label1), START_INTERVAL)
-    check_within(app.draw(), 1, 10)
-
-    app.open_dialog()
-    expect_equal("Form2.Edit1 after Mégsem", app.text(app.edit1), "7")
-    expect_equal("Form2.Edit2 after Mégsem", app.text(app.edit2), "8")
+    cancel_after_typing(app, "7", "8")
     # Escape and Enter in a box leave the dialog open; the keys typed after
     # them land in the same box.
     wait_for("Form2.Edit1 focused", lambda: s.focused(app.edit1))
@@ -196,6 +188,26 @@ def case_bounds(s):
         check_not_clipped(s, app.main, app.label1, f"{label}")
 
 
+def case_paste(s):
+    """A line copied from a terminal ends in a line break: pasted (Ctrl+V),
+    or put in by a middle click from the selection, a bound box keeps its
+    first line, and "Ok" takes it."""
+    app = X11App(s)
+    app.open_dialog()
+    wait_for("Form2.Edit1 focused", lambda: s.focused(app.edit1))
+    subprocess.run(["xclip", "-selection", "clipboard"], input="42\n", env=s.env, check=True, encoding="utf-8")
+    s.key("ctrl+v")
+    app.wait_text("Form2.Edit1 after pasting 42 and a line break", app.edit1, "42")
+    subprocess.run(["xclip", "-selection", "primary"], input="50\n60\n", env=s.env, check=True, encoding="utf-8")
+    x, y = s.centre(app.dialog, "Form2", "Edit2")
+    s.x("xdotool", "mousemove", str(x), str(y), "click", "2", must=True)
+    app.wait_text("Form2.Edit2 after a middle click with two lines selected", app.edit2, "50")
+    app.press_dialog("Button1")
+    app.wait_text("interval label", app.label1, "Intervallum: 42..50")
+    check(not s.find_windows(CAPTION), "an error box came up")
+    check_within(app.draw(), 42, 50)
+
+
 def case_keyboard(s):
     app = X11App(s)
     button = lambda name: s.control(app.main, "Form1", name)
@@ -265,17 +277,55 @@ def case_exit_by_kilep(s):
     s.click(app.main, "Form1", "Button3")
     expect_equal("exit code after Kilép", s.wait_exit("Kilép"), 0)
 
-    # An X server that will not let it in is no display either.
-    env = dict(s.env, XAUTHORITY=os.path.join(s.tmp, "no-such-Xauthority"))
-    result = subprocess.run([s.program], env=env, cwd=s.tmp, capture_output=True, encoding="utf-8",
-                            errors="replace", timeout=20)
-    check_refused(result, NO_DISPLAY, s.tmp, most_lines=None)
-
 
 def case_exit_by_close_box(s):
     app = X11App(s)
     close_box(s, app.main)
     expect_equal("exit code after the close box", s.wait_exit("the close box"), 0)
+
+
+# How a shell starts the program with standard streams closed.
+CLOSED_STREAMS = ["2>&-", "0<&- 1>&- 2>&-"]
+
+
+def case_closed_streams(s):
+    """Without XDG_RUNTIME_DIR (as after su) Qt warns on standard error while
+    it starts; with that stream closed the warning must not go into the X
+    connection: the window maps and Kilép ends the program with 0."""
+    env = {key: value for key, value in s.env.items() if key != "XDG_RUNTIME_DIR"}
+    for number, closing in enumerate(CLOSED_STREAMS):
+        s.app = s._spawn(f"veletlen-{number}", ["bash", "-c", f'exec "$0" {closing}', s.program], env)
+        try:
+            main = s.window(MAIN)
+        except Failure as failure:
+            raise Failure(f"started with {closing}: {failure}") from None
+        s.click(main, "Form1", "Button3")
+        expect_equal(f"exit code after Kilép, started with {closing}", s.wait_exit("Kilép"), 0)
+
+
+def case_startup_messages(s):
+    """A platform that will not start is named with its cause, never as "no
+    display" while a display is named and works."""
+    rows = [
+        # what is set, what was wrong, the program's line, lines in all
+        ({"QT_QPA_PLATFORM": "wayland"}, "Wayland asked for, no compositor, X working",
+         r"^veletlen: a Wayland-kompozitor \(wayland-0; a WAYLAND_DISPLAY nincs beállítva\) nem érhető el\.$", 2),
+        ({"QT_QPA_PLATFORM": "bogus"}, "no such platform plugin",
+         r"^veletlen: a QT_QPA_PLATFORM-ban kért „bogus” platformbővítmény nem létezik "
+         r"\(elérhetők: .*\bxcb\b.*\)\.$", 1),
+        ({"QT_QPA_PLATFORM": "xcb", "DISPLAY": ""}, "X asked for, no DISPLAY",
+         r"^veletlen: nincs megadva X-kiszolgáló \(a DISPLAY nincs beállítva\)\.$", 1),
+        # The X library has its own say first.
+        ({"XAUTHORITY": os.path.join(s.tmp, "no-such-Xauthority")}, "an X server that will not let it in",
+         rf"^veletlen: az X-kiszolgáló \(DISPLAY={re.escape(s.display)}\) nem érhető el\.$", None),
+    ]
+    for extra, what, expected, lines in rows:
+        result = subprocess.run([s.program], env=dict(s.env, **extra), cwd=s.tmp, capture_output=True,
+                                encoding="utf-8", errors="replace", timeout=20)
+        try:
+            check_refused(result, re.compile(expected), s.tmp, most_lines=lines)
+        except Failure as failure:
+            raise Failure(f"{what}: {failure}") from None
 
 
 @on(None)

@@ -24,7 +24,7 @@ CAPTIONS = {
     "Form1": {"Button1": "Intervallum beállítás", "Button2": "Véletlenszám generálás", "Button3": "Kilép"},
     "Form2": {"Label1": "Alsó határ:", "Label2": "Felső határ:", "Button1": "Ok", "Button2": "Mégsem"},
 }
-NO_DISPLAY = re.compile(r"^veletlen: .*grafikus megjelenítő.*$")
+NO_DISPLAY = re.compile(r"^veletlen: grafikus megjelenítő szükséges, de nincs megadva .*\.$")
 MISSING_PLUGIN = re.compile(r"^veletlen: .*Wayland.*qt6-wayland.*DISPLAY.*$")
 
 
@@ -51,6 +51,19 @@ def check_refused(result, expected, cwd, most_lines=1):
           f"{result.stdout!r} stderr {result.stderr!r}")
     check(result.returncode > 0, f"exit status {result.returncode}, expected a non-zero exit code")
     check(not [f for f in os.listdir(cwd) if f.startswith("core")], "a core file was left")
+
+
+def cancel_after_typing(app, lower, upper):
+    """Bounds typed and "Mégsem" pressed, on either platform: nothing changes,
+    and the dialog opens again with the texts as typed (and stays open)."""
+    app.open_dialog()
+    app.enter_bounds(lower, upper)
+    app.press_dialog("Button2")
+    expect_equal("interval label after Mégsem", app.text(app.label1), START_INTERVAL)
+    check_within(app.draw(), 1, 10)
+    app.open_dialog()
+    expect_equal("Form2.Edit1 after Mégsem", app.text(app.edit1), lower)
+    expect_equal("Form2.Edit2 after Mégsem", app.text(app.edit2), upper)
 
 
 def descendants(accessible):

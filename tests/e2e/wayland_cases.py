@@ -10,14 +10,18 @@ driven through the accessibility bus and keys, and weston's own scene graph
 """
 
 import os
+import re
 import shutil
 import subprocess
 import sys
 import tempfile
 
 from harness import HeadlessSession, WaylandSession, check, expect_equal, on, run_cases, wait_for, wait_value
-from program import (CAPTION, CAPTIONS, DIALOG, MAIN, MISSING_PLUGIN, NO_DISPLAY, START_INTERVAL, WaylandApp,
-                     check_refused, check_within)
+from program import (CAPTION, CAPTIONS, DIALOG, MAIN, MISSING_PLUGIN, START_INTERVAL, WaylandApp,
+                     cancel_after_typing, check_refused, check_within)
+
+WAYLAND_UNREACHABLE = re.compile(
+    r"^veletlen: a Wayland-kompozitor \(WAYLAND_DISPLAY=no-such-compositor\) nem érhető el\.$")
 
 
 def check_parented(s, child, showings=1):
@@ -82,13 +86,7 @@ def case_errors(s):
 
 def case_cancel(s):
     app = WaylandApp(s)
-    app.open_dialog()
-    app.enter_bounds("7", "8")
-    app.press_dialog("Button2")
-    expect_equal("interval label after Mégsem", app.text(app.label1), START_INTERVAL)
-    check_within(app.draw(), 1, 10)
-    app.open_dialog()
-    expect_equal("Form2.Edit1 after Mégsem", app.text(app.edit1), "7")
+    cancel_after_typing(app, "7", "8")
     wait_for("the dialog active", lambda: s.pyatspi.STATE_ACTIVE in app.states(app.dialog))
     # The close box of the frame Qt draws on Wayland (Alt+F4 would reach the
     # X window manager, which closes weston's window).
@@ -179,8 +177,10 @@ def case_missing_plugin(args):
         runtime = os.path.join(work, "runtime")
         os.mkdir(runtime, 0o700)
         # With the plugin there but no compositor, Qt's plugin says its own
-        # line first ("Failed to create wl_display"), then ours.
-        for program_path, expected, lines in ((program, MISSING_PLUGIN, 1), (args.program, NO_DISPLAY, 2)):
+        # line first ("Failed to create wl_display"), then ours naming the
+        # compositor.
+        for program_path, expected, lines in ((program, MISSING_PLUGIN, 1),
+                                              (args.program, WAYLAND_UNREACHABLE, 2)):
             env = {"PATH": os.environ["PATH"], "HOME": work, "XDG_RUNTIME_DIR": runtime,
                    "WAYLAND_DISPLAY": "no-such-compositor"}
             result = subprocess.run([program_path], env=env, cwd=work, capture_output=True, encoding="utf-8",

@@ -3,16 +3,20 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """End-to-end cases about the windows on X11: whose the dialog and the error
 box are (WM_TRANSIENT_FOR), where the error box opens, that a long interval
-stays readable, and that a minimised dialog comes back; at 100 % and 200 %.
+stays readable, and that a minimised dialog comes back, at 100 % and 200 %;
+every window wholly on small screens and on the monitor that shows the main
+window, and the full 32-bit result line on a narrow screen.
 
     window_cases.py CASE --program build/app/veletlen --forms forms --out DIR
 """
 
+import os
 import re
+import subprocess
 import sys
 
 from harness import Session, check, expect_equal, on, run_cases, wait_for, wait_value
-from program import CAPTION, CAPTIONS, DIALOG, MAIN, frame_origin
+from program import CAPTION, CAPTIONS, DESIGN_RESULT, DIALOG, MAIN, RESULT, frame_origin
 
 LONG = ("-2147483648", "2147483647")
 LONG_LABEL = "Intervallum: -2147483648..2147483647"
@@ -21,6 +25,35 @@ LONG_LABEL = "Intervallum: -2147483648..2147483647"
 class BigScreen(Session):
     # Room for the windows at twice their size.
     SCREEN = "2560x1600x24"
+
+
+class Screen800(Session):
+    # Too small for the main window at its designed place.
+    SCREEN = "800x600x24"
+
+
+class Screen640(Session):
+    # Smaller than the main window itself.
+    SCREEN = "640x480x24"
+
+
+class TwoMonitors(Session):
+    """One X screen shown on two monitors side by side, as RandR describes a
+    desktop of two monitors (xrandr --setmonitor), set before the window
+    manager starts."""
+
+    SCREEN = "2048x768x24"
+    MONITORS = {"left": (0, 0, 1024, 768), "right": (1024, 0, 2048, 768)}
+
+    def _start_x(self):
+        display, auth = super()._start_x()
+        env = {"PATH": os.environ["PATH"], "DISPLAY": display, "XAUTHORITY": auth}
+        # The first takes the server's one output, the second none.
+        for (name, (x0, y0, x1, y1)), output in zip(self.MONITORS.items(), ("screen", "none")):
+            w, h = x1 - x0, y1 - y0
+            subprocess.run(["xrandr", "--setmonitor", name, f"{w}/{w * 254 // 960}x{h}/{h * 254 // 960}+{x0}+{y0}",
+                            output], env=env, check=True, capture_output=True)
+        return display, auth
 
 
 def scaled_env(s, scale):
@@ -137,6 +170,130 @@ def case_long_interval(s):
 def case_long_interval_2x(s):
     long_interval(s, 2)
     s.screenshot(s.main, "long-interval-2x.png")
+
+
+def screen_area(s):
+    width, height = (int(n) for n in s.SCREEN.split("x")[:2])
+    return (0, 0, width, height)
+
+
+def frame_rect(s, wid):
+    """A window's frame on the root window: (x0, y0, x1, y1), x1 and y1 past it."""
+    (x, y, w, h), (left, right, top, bottom) = s.geometry(wid)
+    return (x - left, y - top, x + w + right, y + h + bottom)
+
+
+def inside(rect, area):
+    return area[0] <= rect[0] and area[1] <= rect[1] and rect[2] <= area[2] and rect[3] <= area[3]
+
+
+def nearest_place(designed, frame, area):
+    """Where a frame of that size goes from its designed corner: there if it
+    fits, else the least distance in, else (larger than the area) at its
+    top-left corner; for each axis."""
+    place = []
+    for axis in (0, 1):
+        size, start, end = frame[axis + 2] - frame[axis], area[axis], area[axis + 2]
+        place.append(start if size >= end - start else min(max(designed[axis], start), end - size))
+    return tuple(place)
+
+
+def wait_placed(s, wid, what, designed, area):
+    """The window's frame once it lies wholly in `area` (or, larger than it,
+    at its corner), and at the place nearest its designed one."""
+    def placed(frame):
+        return frame[:2] == nearest_place(designed, frame, area) and (
+            inside(frame, area) or frame[:2] == area[:2])
+    frame = wait_value(f"{what} placed on {area} nearest to {designed}", lambda: frame_rect(s, wid), placed)
+    print(f"{s.SCREEN}: {what} at {frame}")
+    return frame
+
+
+def root_screenshot(s, name):
+    os.makedirs(s.out_dir, exist_ok=True)
+    subprocess.run(["import", "-window", "root", os.path.join(s.out_dir, name)], env=s.env, check=True)
+
+
+def error_box_on(s, area, picture):
+    """Ok with the boxes as they are: an error box, wholly in `area`."""
+    s.key("Tab", "Tab", "space")
+    box = s.window(CAPTION)
+    frame = wait_value(f"the error box wholly on {area}", lambda: frame_rect(s, box), lambda f: inside(f, area))
+    print(f"{s.SCREEN}: error box at {frame}")
+    root_screenshot(s, picture)
+    s.key("Return")
+    s.wait_gone(CAPTION)
+
+
+def small_screen(s, name):
+    area = screen_area(s)
+    main = start(s, 1)
+    wait_placed(s, main, "the main window", (200, 116), area)
+    dialog = open_dialog_by_keys(s)
+    wait_placed(s, dialog, "the dialog", (303, 192), area)
+    error_box_on(s, area, f"error-box-{name}.png")
+
+    # The whole 32-bit interval, then the widest line there is: five
+    # numbers of eleven characters.
+    window = s.accessible_window(MAIN)
+    line = DESIGN_RESULT
+    for lower, upper in (LONG, (LONG[0], LONG[0])):
+        open_dialog_by_keys(s)
+        s.type(lower)
+        s.key("Tab")
+        s.type(upper)
+        s.key("Tab", "space")
+        s.wait_gone(DIALOG)
+        s.key("Tab", "space")
+        before = line
+
+        def result_line():
+            window.clear_cache()
+            return next(child for child in window if child is not None and child.name != before
+                        and RESULT.match(child.name))
+
+        label = wait_for(f"a new result line from {lower}..{upper}", result_line)
+        line = label.name
+        extents = label.queryComponent().getExtents(s.pyatspi.DESKTOP_COORDS)
+        (x, y, w, h), _ = s.geometry(main)
+        text = (extents.x, extents.y, extents.x + extents.width, extents.y + extents.height)
+        inner = (x, y, x + w, y + h)
+        print(f"{s.SCREEN}: {line!r} at {text}, the window's inside at {inner}")
+        check(inside(text, inner) and inside(text, area),
+              f"the result line {text} runs past the window {inner} or the screen {area}")
+        frame = frame_rect(s, main)
+        check(inside(frame, area) or frame[:2] == area[:2], f"the main window {frame} is off the screen {area}")
+        s.key("shift+Tab")  # back to "Intervallum beállítás"
+    expect_equal("the widest line", line, "A véletlenszámok: " + "  -2147483648" * 5)
+    root_screenshot(s, f"full-line-{name}.png")
+
+
+@on(Screen800)
+def case_screen_800(s):
+    small_screen(s, "800")
+
+
+@on(Screen640)
+def case_screen_640(s):
+    small_screen(s, "640")
+
+
+@on(TwoMonitors)
+def case_two_monitors(s):
+    left, right = TwoMonitors.MONITORS["left"], TwoMonitors.MONITORS["right"]
+    main = start(s, 1)
+    wait_placed(s, main, "the main window", (200, 116), left)
+    # Moved by the user to the other monitor, and used there.
+    s.x("xdotool", "windowmove", str(main), "1300", "150", must=True)
+    wait_value("the main window on the right monitor", lambda: frame_rect(s, main), lambda f: inside(f, right))
+    dialog = open_dialog_by_keys(s)
+    wait_placed(s, dialog, "the dialog", (303, 192), right)
+    error_box_on(s, right, "error-box-two-monitors.png")
+    # Back on the first monitor, where the dialog's designed place fits.
+    s.x("xdotool", "windowmove", str(main), "100", "100", must=True)
+    wait_value("the main window on the left monitor", lambda: frame_rect(s, main), lambda f: inside(f, left))
+    dialog = open_dialog_by_keys(s)
+    wait_placed(s, dialog, "the dialog", (303, 192), left)
 
 
 def case_minimised_dialog(s):

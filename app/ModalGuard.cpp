@@ -1,0 +1,86 @@
+// SPDX-FileCopyrightText: The Véletlen developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "ModalGuard.h"
+
+#include "WindowOwner.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QWindow>
+#include <QtGui/private/qguiapplication_p.h>
+
+namespace {
+
+using Event = QWindowSystemInterfacePrivate;
+
+// The modal window that blocks `window`, if any.
+QWindow* BlockerOf(QWindow* window)
+{
+    QWindow* blocker = nullptr;
+    if (!window || !QGuiApplicationPrivate::instance()->isWindowBlocked(window, &blocker))
+        return nullptr;
+    return blocker;
+}
+
+} // namespace
+
+ModalGuard::ModalGuard()
+{
+    QWindowSystemInterfacePrivate::installWindowSystemEventHandler(this);
+}
+
+ModalGuard::~ModalGuard()
+{
+    QWindowSystemInterfacePrivate::removeWindowSystemEventhandler(this);
+}
+
+bool ModalGuard::sendEvent(QWindowSystemInterfacePrivate::WindowSystemEvent* event)
+{
+    switch (event->type) {
+    case Event::Close:
+        if (BlockerOf(static_cast<Event::CloseEvent*>(event)->window)) {
+            // As X11 does: the blocked window stays; the user is shown why.
+            event->eventAccepted = false;
+            BringModalForward();
+            return true;
+        }
+        break;
+    case Event::Mouse: {
+        auto* mouse = static_cast<Event::MouseEvent*>(event);
+        if (mouse->buttonType == QEvent::MouseButtonPress && BlockerOf(mouse->window))
+            BringModalForward();
+        break;
+    }
+    case Event::Key: {
+        // A desktop that gave the keyboard to the blocked window (on a click
+        // there) and refuses to give it back: what the user types still goes
+        // where it can be used.
+        auto* key = static_cast<Event::KeyEvent*>(event);
+        if (QWindow* blocker = BlockerOf(key->window)) {
+            if (key->keyType == QEvent::KeyPress)
+                BringModalForward();
+            key->window = blocker;
+        }
+        break;
+    }
+    case Event::ActivatedWindow:
+    case Event::WindowStateChanged: {
+        // Activated or restored by the task bar, Alt+Tab or a click: once Qt
+        // has taken the change in, the modal window follows it to the front.
+        const QPointer<QWindow> window = event->type == Event::ActivatedWindow
+                                             ? static_cast<Event::ActivatedWindowEvent*>(event)->activated
+                                             : static_cast<Event::WindowStateChangedEvent*>(event)->window;
+        if (BlockerOf(window)) {
+            const bool handled = QWindowSystemEventHandler::sendEvent(event);
+            if (window && !(window->windowStates() & Qt::WindowMinimized))
+                QMetaObject::invokeMethod(QCoreApplication::instance(), &BringModalForward, Qt::QueuedConnection);
+            return handled;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return QWindowSystemEventHandler::sendEvent(event);
+}

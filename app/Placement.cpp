@@ -1,0 +1,167 @@
+// SPDX-FileCopyrightText: The Véletlen developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "Placement.h"
+
+#include "WindowOwner.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QMargins>
+#include <QPointer>
+#include <QScreen>
+#include <QWidget>
+#include <QWindow>
+
+namespace {
+
+constexpr const char* kFittedFrom = "veletlenFittedFrom";
+constexpr const char* kFittedTo = "veletlenFittedTo";
+
+QMargins KnownFrame(const QWidget* window)
+{
+    const QRect inner = window->geometry();
+    const QRect outer = window->frameGeometry();
+    return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+            outer.bottom() - inner.bottom()};
+}
+
+// Its own frame once the window manager has told it; until then the main
+// window's, from the same window manager.
+QMargins Frame(const QWidget* window)
+{
+    const QMargins own = KnownFrame(window);
+    const QWidget* main = MainWindow();
+    if (own.isNull() && main && main != window && main->isVisible())
+        return KnownFrame(main);
+    return own;
+}
+
+// The window manager frames a window after it is mapped, with a frame that
+// may not be the one assumed: the first event after that fits it again.
+class FitOnceFramed : public QObject {
+public:
+    static constexpr const char* kName = "veletlenFitOnceFramed";
+
+    explicit FitOnceFramed(QWidget* window) : QObject(window), window_(window)
+    {
+        setObjectName(QLatin1StringView(kName));
+        window->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != window_)
+            return false;
+        switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Paint:
+        case QEvent::WindowActivate:
+            // Framed and shown: before it is shown its place is not final
+            // (reparented into its frame, it may be at the frame's origin).
+            if (KnownFrame(window_).isNull() || !window_->windowHandle() || !window_->windowHandle()->isExposed())
+                return false;
+            Done();
+            PlaceOnScreen(window_);
+            return false;
+        case QEvent::Hide:
+            Done();
+            return false;
+        default:
+            return false;
+        }
+    }
+
+private:
+    void Done()
+    {
+        window_->removeEventFilter(this);
+        deleteLater();
+    }
+
+    QPointer<QWidget> window_;
+};
+
+class PlaceWhenShown : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // A window coming back from being minimised is shown again by the
+        // window system: it stays where it was.
+        if (event->type() == QEvent::Show && !event->spontaneous() && watched->isWidgetType())
+            PlaceOnScreen(static_cast<QWidget*>(watched));
+        return false;
+    }
+};
+
+} // namespace
+
+QPoint FitInto(const QRect& frame, const QRect& area)
+{
+    const auto along = [](int start, int length, int areaStart, int areaLength) {
+        if (length >= areaLength || start < areaStart)
+            return areaStart;
+        return start + length > areaStart + areaLength ? areaStart + areaLength - length : start;
+    };
+    return {along(frame.x(), frame.width(), area.x(), area.width()),
+            along(frame.y(), frame.height(), area.y(), area.height())};
+}
+
+QScreen* ProgramScreen(const QWidget* window)
+{
+    const QWidget* main = MainWindow();
+    if (main && main->isVisible())
+        return main->screen();
+    if (window->isVisible())
+        return window->screen();
+    QScreen* under = QGuiApplication::screenAt(QRect(window->pos(), window->size()).center());
+    return under ? under : QGuiApplication::primaryScreen();
+}
+
+QSize RoomOnScreen(const QWidget* window)
+{
+    const QScreen* screen = ProgramScreen(window);
+    if (!screen)
+        return {QWIDGETSIZE_MAX, QWIDGETSIZE_MAX};
+    return screen->availableGeometry().size().shrunkBy(Frame(window));
+}
+
+void MoveFrame(QWidget* window, QPoint corner)
+{
+    window->move(corner);
+    // Made but not framed yet, move() placed its inside there: the window
+    // system is told that is where the frame's corner goes, as for a window
+    // moved before it was made.
+    if (QWindow* handle = window->windowHandle(); handle && KnownFrame(window).isNull())
+        handle->setFramePosition(corner);
+}
+
+void PlaceOnScreen(QWidget* window)
+{
+    const QScreen* screen = ProgramScreen(window);
+    if (!window->isWindow() || !screen)
+        return;
+    // pos() is where the frame's corner is, or is to be. A window still
+    // where it was last fitted to goes from the place it had before that
+    // (its designed one, or where the user left it): back on a screen with
+    // room for it, it is there again.
+    QPoint from = window->pos();
+    if (window->property(kFittedTo).toPoint() == from && window->property(kFittedFrom).isValid())
+        from = window->property(kFittedFrom).toPoint();
+    const QPoint place = FitInto(QRect(from, window->size().grownBy(Frame(window))), screen->availableGeometry());
+    if (place != window->pos())
+        MoveFrame(window, place);
+    window->setProperty(kFittedFrom, from);
+    window->setProperty(kFittedTo, place);
+    if (KnownFrame(window).isNull()
+        && !window->findChild<QObject*>(QLatin1StringView(FitOnceFramed::kName), Qt::FindDirectChildrenOnly))
+        new FitOnceFramed(window);
+}
+
+void PlaceOnScreenWhenShown(QWidget* window)
+{
+    window->installEventFilter(new PlaceWhenShown(window));
+}

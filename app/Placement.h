@@ -1,0 +1,37 @@
+// SPDX-FileCopyrightText: The Véletlen developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#pragma once
+
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+
+class QScreen;
+class QWidget;
+
+// Where a window's frame goes to lie wholly in `area`: where it is when it
+// does; else, along each axis, the least distance in; a frame wider or
+// taller than the area starts at its left or top edge.
+QPoint FitInto(const QRect& frame, const QRect& area);
+
+// The screen the program's windows belong on: the one that shows the main
+// window; before that is shown, the one under the window's own place.
+QScreen* ProgramScreen(const QWidget* window);
+
+// The largest size a window's inside can have and its frame still fit on
+// the program's screen.
+QSize RoomOnScreen(const QWidget* window);
+
+// Moves a top-level window the least distance that puts its frame wholly on
+// the program's screen, from where it is or, not moved since it was last
+// fitted, from where it was before. Before the window manager has framed it,
+// its frame is taken to be the main window's; once framed, it is fitted again.
+void PlaceOnScreen(QWidget* window);
+
+// Puts the corner of a top-level window's frame at `corner`, whether the
+// window manager has framed it yet or not.
+void MoveFrame(QWidget* window, QPoint corner);
+
+// PlaceOnScreen each time the window is shown, before it appears.
+void PlaceOnScreenWhenShown(QWidget* window);

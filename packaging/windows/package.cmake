@@ -1,0 +1,47 @@
+# SPDX-FileCopyrightText: The Véletlen developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
+# Windows only, included from packaging/: the program with its licences,
+# as an NSIS installer (Start-menu entry, uninstaller) and a portable zip.
+install(TARGETS veletlen RUNTIME DESTINATION .)
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSES/GPL-3.0-or-later.txt DESTINATION licenses)
+
+# Qt is linked in statically under the LGPL-3: its licence texts, those of
+# the libraries built into it, and where its source comes from.
+find_path(QT_LICENSES_DIR LGPL-3.0-only.txt
+    PATHS ${QT6_INSTALL_PREFIX}/licenses/qtbase/LICENSES NO_DEFAULT_PATH REQUIRED)
+get_filename_component(qt_licenses ${QT_LICENSES_DIR} DIRECTORY)
+file(READ ${qt_licenses}/debian-source-version qt_source_version)
+string(STRIP "${qt_source_version}" qt_source_version)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/Qt.txt.in Qt.txt @ONLY)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/Qt.txt DESTINATION licenses)
+install(DIRECTORY ${qt_licenses}/ DESTINATION licenses/Qt)
+
+set(CPACK_PACKAGE_NAME veletlen)
+set(CPACK_PACKAGE_VENDOR "Veletlen")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "random whole numbers from an interval you choose")
+set(CPACK_PACKAGE_FILE_NAME veletlen-${PROJECT_VERSION}-win64)
+set(CPACK_GENERATOR NSIS ZIP)
+# The symbols stay in build-windows/veletlen.exe; the packages ship it stripped.
+set(CPACK_STRIP_FILES ON)
+# A 64-bit installer for a 64-bit program (it installs into the 64-bit
+# Program Files, and runs where no 32-bit Windows subsystem is).
+set(CPACK_NSIS_DEFINES "Target amd64-unicode")
+# Its own texts are ASCII, as the names in Program Files and the Start menu.
+set(CPACK_PACKAGE_INSTALL_DIRECTORY Veletlen)
+set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY Veletlen)
+set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
+set(CPACK_NSIS_DISPLAY_NAME Veletlen)
+set(CPACK_NSIS_PACKAGE_NAME Veletlen)
+set(CPACK_PACKAGE_EXECUTABLES veletlen Veletlen)
+set(CPACK_NSIS_INSTALLED_ICON_NAME veletlen.exe)
+set(CPACK_NSIS_MUI_ICON ${CMAKE_BINARY_DIR}/app/MAINICON.ico)
+set(CPACK_NSIS_MUI_UNIICON ${CMAKE_BINARY_DIR}/app/MAINICON.ico)
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSES/GPL-3.0-or-later.txt)
+set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
+# The zip unpacks into one folder of its own name.
+set(CPACK_ARCHIVE_COMPONENT_INSTALL OFF)
+set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+configure_file(${PROJECT_SOURCE_DIR}/packaging/CPackProject.cmake.in ${CMAKE_BINARY_DIR}/packaging/CPackProject.cmake @ONLY)
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/packaging/CPackProject.cmake)
+include(CPack)

@@ -1,0 +1,119 @@
+#!/usr/bin/env bash
+# SPDX-FileCopyrightText: The Véletlen developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Qt for Windows, built here: a static qtbase from Debian's own source
+# package (the version of the installed host Qt), cross-compiled with the
+# mingw-w64 posix compilers. It lands in a cache folder named by a key of the
+# Qt version, the configure line, the compilers and the toolchain file, and
+# is reused while that folder is complete. Prints the folder's path as the
+# last line of its standard output; everything else goes to standard error.
+#
+# Environment: VELETLEN_CACHE (default ${XDG_CACHE_HOME:-~/.cache}/veletlen),
+# JOBS (default half the processors: the machine is shared).
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cache=${VELETLEN_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/veletlen}
+jobs=${JOBS:-$((($(nproc) + 1) / 2))}
+toolchain=$root/cmake/mingw-w64-x86_64.cmake
+
+# The host Qt's moc, rcc and uic generate code for the Windows Qt: the two
+# must be the same version, so the source is the host Qt's own.
+qt_version=$(dpkg-query -W -f='${source:Version}' qt6-base-dev)
+# Debian keeps the host Qt's CMake packages in the multiarch folder.
+host_cmake_dir=/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/cmake
+
+# Only what the program and its tests use; no OpenGL (the raster engine
+# draws), no accessibility bridge beyond Windows' own, no network or SQL.
+configure_args=(
+    -release -static -static-runtime
+    -platform linux-g++ -xplatform win32-g++
+    -nomake examples -nomake tests
+    -no-opengl -no-dbus -no-zstd -no-openssl -no-icu
+    -qt-zlib -qt-libpng -no-libjpeg -qt-freetype -qt-harfbuzz -qt-pcre -qt-doubleconversion
+    -no-feature-sql -no-feature-network -no-feature-printsupport -no-feature-concurrent
+    -no-feature-androiddeployqt
+    # Debian's source leaves out the Wintab header (Files-Excluded).
+    -no-feature-tabletevent
+)
+key_text=$(
+    # What the folder holds besides Qt itself (licences/ since layout 2).
+    echo "layout 2"
+    printf '%s\n' "$qt_version" "${configure_args[@]}"
+    x86_64-w64-mingw32-g++-posix --version | head -n 1
+    dpkg-query -W -f='${Version}\n' g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
+    cat "$toolchain"
+)
+key=$(printf '%s' "$key_text" | sha256sum | cut -c1-16)
+prefix=$cache/qt-windows-$key
+
+if [ -f "$prefix/.complete" ]; then
+    echo "$prefix"
+    exit 0
+fi
+
+mkdir -p "$cache"
+# One build per key at a time; the second caller waits and reuses it.
+exec 9>"$cache/qt-windows-$key.lock"
+flock 9
+if [ -f "$prefix/.complete" ]; then
+    echo "$prefix"
+    exit 0
+fi
+
+started=$(date +%s)
+work=$cache/qt-windows-$key.work
+rm -rf "$work" "$prefix"
+mkdir -p "$work"/apt/lists/partial "$work"/apt/cache/archives/partial "$work"/apt/parts
+
+# The source through a source list of its own: the machine's apt settings
+# and lists stay as they are.
+signed_by=/usr/share/keyrings/debian-archive-keyring.gpg
+cat >"$work/apt/sources.list" <<EOF
+deb-src [signed-by=$signed_by] http://deb.debian.org/debian bookworm main
+deb-src [signed-by=$signed_by] http://deb.debian.org/debian-security bookworm-security main
+deb-src [signed-by=$signed_by] http://deb.debian.org/debian bookworm-updates main
+EOF
+apt_private=(
+    -o Dir::Etc::SourceList="$work/apt/sources.list"
+    -o Dir::Etc::SourceParts="$work/apt/parts"
+    -o Dir::State::Lists="$work/apt/lists"
+    -o Dir::Cache="$work/apt/cache"
+    -o APT::Sandbox::User=root
+)
+echo "windows-qt: fetching the source of qt6-base $qt_version" >&2
+apt-get "${apt_private[@]}" update >&2
+(cd "$work" && apt-get "${apt_private[@]}" source "qt6-base=$qt_version" >&2)
+source_dir=$(find "$work" -mindepth 1 -maxdepth 1 -type d -name 'qt6-base-*' | head -n 1)
+
+# The toolchain file goes with the build: the Qt CMake packages refer to it
+# by path, and the tree that built them need not stay.
+mkdir -p "$prefix"
+cp "$toolchain" "$prefix/mingw-w64-x86_64.cmake"
+
+echo "windows-qt: configuring into $prefix" >&2
+configure_started=$(date +%s)
+mkdir -p "$work/build"
+(cd "$work/build" && "$source_dir/configure" -prefix "$prefix" "${configure_args[@]}" \
+    -qt-host-path /usr -- -G Ninja -DCMAKE_TOOLCHAIN_FILE="$prefix/mingw-w64-x86_64.cmake" \
+    -DQT_HOST_PATH_CMAKE_DIR="$host_cmake_dir" >&2)
+build_started=$(date +%s)
+echo "windows-qt: building with $jobs jobs" >&2
+cmake --build "$work/build" --parallel "$jobs" >&2
+cmake --install "$work/build" >&2
+finished=$(date +%s)
+echo "windows-qt: configure $((build_started - configure_started)) s, build and install $((finished - build_started)) s, all $((finished - started)) s" >&2
+
+# The licences that go with a program Qt is linked into: Qt's own, those of
+# the libraries built into it, and Debian's list of which is whose.
+licences=$prefix/licenses/qtbase
+mkdir -p "$licences"
+cp -r "$source_dir/LICENSES" "$source_dir/debian/copyright" "$licences/"
+(cd "$source_dir" && find src/3rdparty -mindepth 2 -maxdepth 2 -type f \
+    \( -iname '*licen[cs]e*' -o -iname 'copying*' -o -name qt_attribution.json \) \
+    -exec cp --parents {} "$licences/" \;)
+echo "$qt_version" >"$licences/debian-source-version"
+
+printf '%s\n' "$key_text" >"$prefix/.key"
+rm -rf "$work"
+touch "$prefix/.complete"
+echo "$prefix"

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# SPDX-FileCopyrightText: The Véletlen developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
+# Sourced: a Wine of its own for the Windows build and its tests.
+#
+# start_wine makes a private, empty WINEPREFIX (64-bit, no Mono or Gecko
+# to offer, no debug channels) and exports what Wine reads; stop_wine ends
+# that prefix's wineserver with everything it runs and removes the prefix.
+# WINE64 is Wine's 64-bit loader, the emulator the Windows build runs its
+# programs through.
+
+WINE64=${WINE64:-/usr/lib/wine/wine64}
+WINESERVER=${WINESERVER:-/usr/lib/wine/wineserver}
+WINE_PRIVATE_PREFIX=
+
+start_wine() {
+    WINE_PRIVATE_PREFIX=$(mktemp -d "${TMPDIR:-/tmp}/veletlen-wine.XXXXXX")
+    export WINEPREFIX=$WINE_PRIVATE_PREFIX WINEARCH=win64 WINEDEBUG=-all
+    export WINEDLLOVERRIDES="mscoree,mshtml=" WINESERVER
+    # Qt's messages on standard error, not the debugger's channel (Wine
+    # hands WINEQT_* on as QT_*).
+    export WINEQT_FORCE_STDERR_LOGGING=1
+    "$WINE64" wineboot --init >/dev/null 2>&1
+    "$WINESERVER" --wait
+}
+
+stop_wine() {
+    if [ -n "$WINE_PRIVATE_PREFIX" ]; then
+        WINEPREFIX=$WINE_PRIVATE_PREFIX "$WINESERVER" --kill 2>/dev/null || true
+        WINEPREFIX=$WINE_PRIVATE_PREFIX "$WINESERVER" --wait 2>/dev/null || true
+        rm -rf "$WINE_PRIVATE_PREFIX"
+    fi
+    WINE_PRIVATE_PREFIX=
+}
