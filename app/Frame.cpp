@@ -24,9 +24,10 @@ QString g_title;
 
 // Qt 6.4 centres a dialog's client area on its parent's client area less the
 // title bar's height, so that the box sat a title bar too high. This one puts
-// the centre of its frame on the centre of its owner's frame, taking its own
-// frame to be like the owner's (they have the same window manager), and does
-// so once its size is final; then keeps it on the main window's screen. The
+// the centre of its frame on the centre of its owner's frame, its own frame
+// being the owner's until the window manager has framed it (Windows frames a
+// box more thinly than a resizable window, and says so at once), and does so
+// once its size is final; then keeps it on the main window's screen. The
 // centring can go once e2e.windows.owned_windows finds the box centred
 // without it.
 class ErrorBox : public QMessageBox {
@@ -41,7 +42,7 @@ protected:
         if (!owner || event->spontaneous())
             return;
         const QRect ownerFrame = owner->frameGeometry();
-        const QSize frame = size() + ownerFrame.size() - owner->size();
+        const QSize frame = size().grownBy(FrameMargins(this, owner));
         MoveFrame(this, ownerFrame.center() - QPoint(frame.width() / 2, frame.height() / 2));
         PlaceOnScreen(this);
     }

@@ -99,6 +99,12 @@ public:
 
 } // namespace
 
+QMargins FrameMargins(const QWidget* window, const QWidget* like)
+{
+    const QMargins own = KnownFrame(window);
+    return own.isNull() && like ? KnownFrame(like) : own;
+}
+
 QPoint FitInto(const QRect& frame, const QRect& area)
 {
     const auto along = [](int start, int length, int areaStart, int areaLength) {

@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include <QMargins>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -28,6 +29,11 @@ QSize RoomOnScreen(const QWidget* window);
 // fitted, from where it was before. Before the window manager has framed it,
 // its frame is taken to be the main window's; once framed, it is fitted again.
 void PlaceOnScreen(QWidget* window);
+
+// A top-level window's frame around its inside: its own once the window
+// system has told it (on Windows as soon as it is made, on X11 once the
+// window manager has framed it); until then `like`'s.
+QMargins FrameMargins(const QWidget* window, const QWidget* like);
 
 // Puts the corner of a top-level window's frame at `corner`, whether the
 // window manager has framed it yet or not.
