@@ -23,6 +23,28 @@
 
 using namespace Qt::StringLiterals;
 
+// Whether a window has been restored since the watch began. Under Wine the
+// window manager learns of a minimise after the program does, and minimises
+// again a window restored before that; a test gives its input sooner than a
+// hand could, so what it can count on is the restore itself.
+class RestoreSeen : public QObject {
+public:
+    explicit RestoreSeen(QWidget* window) : window_(window) { window->installEventFilter(this); }
+    ~RestoreSeen() override { window_->removeEventFilter(this); }
+    bool seen = false;
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == window_ && event->type() == QEvent::WindowStateChange
+            && !(window_->windowState() & Qt::WindowMinimized))
+            seen = true;
+        return false;
+    }
+
+private:
+    QWidget* window_;
+};
+
 // The interval dialog: its start, modal results, keyboard, modality, whose
 // window it is.
 class DialogTest : public QObject {
@@ -309,6 +331,7 @@ private slots:
         QCOMPARE(ChangeInterval({[&](QWidget*) {
                      Form2->Edit1->clear();
                      Form2->setWindowState(Qt::WindowMinimized);
+                     RestoreSeen restored(Form2);
                      QWindow* main = Form1->windowHandle();
                      using System = QWindowSystemInterface;
                      using queued = System::AsynchronousDelivery;
@@ -334,7 +357,7 @@ private slots:
                          main->close();
                          break;
                      }
-                     cameBack = QTest::qWaitFor([] { return !(Form2->windowState() & Qt::WindowMinimized); });
+                     cameBack = QTest::qWaitFor([&] { return restored.seen; });
                      QTest::qWait(10);
                      mainShown = Form1->isVisible();
                      lower = Form2->Edit1->text();
