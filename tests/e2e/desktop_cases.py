@@ -10,6 +10,7 @@ box. Named DESKTOP_CASE:
     desktop_cases.py mutter_close_request --program build/app/veletlen --forms forms --out DIR
 """
 
+import re
 import subprocess
 import sys
 
@@ -53,14 +54,25 @@ class DesktopApp(WaylandApp):
 
 def handed_back(app, window):
     """A probe: true once the main window has had the activation and
-    `window` has it back (what a press on the main window waits for)."""
+    `window` has it back (what a press on the main window waits for). The
+    main window may hold the keyboard for a few milliseconds only, less than
+    a look at the accessibility bus takes: where the program's Wayland log
+    is kept, the keyboard leaving a window and entering one again there
+    counts as well."""
     had = []
+    log = getattr(app.s, "protocol", None)
+    start = len(log()) if log else 0
     def probe():
         if app.active(app.main):
             had.append(True)
             return False
+        if not had and log and KEYBOARD_BACK.search(log()[start:]):
+            had.append(True)
         return bool(had) and app.active(window)
     return probe
+
+
+KEYBOARD_BACK = re.compile(r"wl_keyboard@\d+\.leave\(.*\n(?:.*\n)*?.*wl_keyboard@\d+\.enter\(")
 
 
 def typical_session(s):

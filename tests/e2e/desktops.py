@@ -221,6 +221,13 @@ class KWin(NestedDesktop):
                              str(OUTPUT[0]), "--height", str(OUTPUT[1])], env)
         return os.path.join(self.env["XDG_RUNTIME_DIR"], self.SOCKET)
 
+    def _start_desktop(self):
+        NestedDesktop._start_desktop(self)
+        # KWin is on the session bus, and draws, a while before its scripting
+        # interface is there.
+        wait_for("KWin's scripting interface", lambda: "org.kde.kwin.Scripting" in self.x(
+            "gdbus", "introspect", "--session", "--dest", "org.kde.KWin", "--object-path", "/Scripting"), 30.0)
+
     def script(self, body):
         """Runs a KWin script; what it prints (print(TAG, ...)) comes back."""
         tag = secrets.token_hex(6)
