@@ -176,7 +176,11 @@ uninstall() {
             && apt_get purge veletlen veletlen-dbgsym >"$work/purge.log" 2>&1 \
             || { cat "$work/purge.log" >&2; return 1; }
     fi
-    if dpkg-query -W -f='${db:Status-Status}\n' veletlen veletlen-dbgsym 2>/dev/null | grep -qvx 'not-installed'; then
+    # Captured first: dpkg-query fails when it knows one of the two no
+    # longer, which under pipefail would hide the other one still there.
+    local status
+    status=$(dpkg-query -W -f='${db:Status-Status}\n' veletlen veletlen-dbgsym 2>/dev/null || true)
+    if grep -qvxE 'not-installed|' <<<"$status"; then
         echo "package: veletlen is still installed after the purge" >&2
         return 1
     fi

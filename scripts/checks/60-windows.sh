@@ -32,10 +32,6 @@ fail() {
 say() { echo "windows: $*"; }
 
 started=$(date +%s)
-VELETLEN_QT_WINDOWS=$("$root/scripts/windows-qt.sh" | tail -n 1)
-export VELETLEN_QT_WINDOWS
-say "Qt for Windows in $VELETLEN_QT_WINDOWS, ready after $(($(date +%s) - started)) s"
-
 start_xvfb || fail "no X server"
 export DISPLAY=$XVFB_DISPLAY
 # Wine activates no window without a window manager.
@@ -43,11 +39,11 @@ openbox --sm-disable >"$work/openbox.log" 2>&1 &
 pids+=($!)
 start_wine
 
-built=$(date +%s)
-(cd "$root" && cmake --preset windows >"$work/configure.log" 2>&1) || { cat "$work/configure.log"; fail "configure failed"; }
-cmake --build "$build" --parallel "$jobs" >"$work/build.log" 2>&1 || { tail -n 60 "$work/build.log"; fail "build failed"; }
+# Qt for Windows from its cache (built when missing), then the program and
+# its tests, in this check's Wine.
+JOBS=$jobs "$root/scripts/windows-build.sh" >"$work/build.log" 2>&1 || { tail -n 60 "$work/build.log"; fail "build failed"; }
 exe=$build/veletlen.exe
-say "built in $(($(date +%s) - built)) s: veletlen.exe $(stat -c %s "$exe") bytes"
+say "Qt for Windows and the build ready after $(($(date +%s) - started)) s: veletlen.exe $(stat -c %s "$exe") bytes"
 
 # One hardened executable: ASLR with a high-entropy base, DEP, and no DLL
 # beyond those Windows has (no C++ runtime, winpthreads or libssp).
@@ -180,9 +176,11 @@ session "$installed/veletlen.exe" Veletlen
 "$WINE64" "$installed/Uninstall.exe" /S || fail "the uninstaller failed"
 "$WINESERVER" --wait
 find "$WINEPREFIX/drive_c" -print | sort >"$work/after-uninstall"
-if ! diff "$work/before-install" "$work/after-uninstall" | grep -v -iE '/(temp|windows)(/|$)' | grep '^[<>]'; then
-    :
-else
+# Captured first: under pipefail, diff's own status (1 when the lists
+# differ at all) would decide the test of the pipeline.
+changed=$(diff "$work/before-install" "$work/after-uninstall" | grep -v -iE '/(temp|windows)(/|$)' | grep '^[<>]' || true)
+if [ -n "$changed" ]; then
+    echo "$changed"
     fail "the uninstaller left or took the paths above"
 fi
 if "$WINE64" reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Veletlen' >/dev/null 2>&1; then
