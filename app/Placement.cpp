@@ -30,11 +30,8 @@ QMargins KnownFrame(const QWidget* window)
 // window's, from the same window manager.
 QMargins Frame(const QWidget* window)
 {
-    const QMargins own = KnownFrame(window);
     const QWidget* main = MainWindow();
-    if (own.isNull() && main && main != window && main->isVisible())
-        return KnownFrame(main);
-    return own;
+    return FrameMargins(window, main && main != window && main->isVisible() ? main : nullptr);
 }
 
 // The window manager frames a window after it is mapped, with a frame that

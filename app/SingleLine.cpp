@@ -35,6 +35,23 @@ qsizetype FirstLineBreak(const QString& text, qsizetype from = 0)
     return found == text.cend() ? -1 : found - text.cbegin();
 }
 
+// Cuts a text that holds a line break to one line. Such a text comes from
+// an insertion (a paste, a drop, a middle click) that ends at `cursor`: of
+// what it brought the first line stays, the rest goes, and the text after
+// the cursor stays too. The cursor ends after the line kept.
+void CutToFirstLine(QString& text, int& cursor)
+{
+    const qsizetype lineEnd = FirstLineBreak(text);
+    if (lineEnd < 0)
+        return;
+    // The box held no line break before: this one and all up to the cursor
+    // came with the insertion.
+    const qsizetype insertionEnd = std::clamp<qsizetype>(cursor, lineEnd, text.size());
+    const qsizetype afterEnd = FirstLineBreak(text, insertionEnd);
+    text = text.left(lineEnd) + text.mid(insertionEnd, afterEnd < 0 ? -1 : afterEnd - insertionEnd);
+    cursor = static_cast<int>(lineEnd);
+}
+
 // Qt's line edit applies the text a validator hands back, after every
 // change, whichever way the change came: the one hook for all of them.
 class FirstLineValidator : public QValidator {
@@ -50,20 +67,6 @@ public:
 };
 
 } // namespace
-
-bool CutToFirstLine(QString& text, int& cursor)
-{
-    const qsizetype lineEnd = FirstLineBreak(text);
-    if (lineEnd < 0)
-        return false;
-    // The box held no line break before: this one and all up to the cursor
-    // came with the insertion.
-    const qsizetype insertionEnd = std::clamp<qsizetype>(cursor, lineEnd, text.size());
-    const qsizetype afterEnd = FirstLineBreak(text, insertionEnd);
-    text = text.left(lineEnd) + text.mid(insertionEnd, afterEnd < 0 ? -1 : afterEnd - insertionEnd);
-    cursor = static_cast<int>(lineEnd);
-    return true;
-}
 
 void KeepFirstLine(QLineEdit* edit)
 {

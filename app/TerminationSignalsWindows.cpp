@@ -19,15 +19,20 @@ namespace {
 std::mutex g_receiverLock;
 TerminationSignals* g_receiver = nullptr;
 
+// The request, from whichever thread it comes, to the GUI thread's loop.
+void Post(TerminationSignals* receiver)
+{
+    QMetaObject::invokeMethod(
+        receiver, [receiver] { emit receiver->Received(); }, Qt::QueuedConnection);
+}
+
 BOOL WINAPI OnConsoleControl(DWORD type)
 {
     {
         const std::lock_guard lock(g_receiverLock);
         if (!g_receiver)
             return FALSE;
-        TerminationSignals* receiver = g_receiver;
-        QMetaObject::invokeMethod(
-            receiver, [receiver] { emit receiver->Received(); }, Qt::QueuedConnection);
+        Post(g_receiver);
     }
     if (type == CTRL_C_EVENT || type == CTRL_BREAK_EVENT)
         return TRUE;
@@ -51,11 +56,8 @@ public:
         if (eventType != "windows_generic_MSG")
             return false;
         const auto* msg = static_cast<const MSG*>(message);
-        if (msg->message == WM_ENDSESSION && msg->wParam != FALSE) {
-            TerminationSignals* receiver = &receiver_;
-            QMetaObject::invokeMethod(
-                receiver, [receiver] { emit receiver->Received(); }, Qt::QueuedConnection);
-        }
+        if (msg->message == WM_ENDSESSION && msg->wParam != FALSE)
+            Post(&receiver_);
         // Qt's own handling (aboutToQuit) runs as well.
         return false;
     }

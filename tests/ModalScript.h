@@ -49,7 +49,7 @@ public:
                     modal->close();
                 return;
             }
-            if (!modal || !modal->isVisible() || modal == last_)
+            if (!modal || !modal->isVisible() || (!seen_.empty() && modal == seen_.back()))
                 return;
             if (kWaitForActivation && QApplication::activeWindow() != modal) {
                 if (waiting_ != modal) {
@@ -59,7 +59,6 @@ public:
                 if (clock.elapsed() < 1000)
                     return;
             }
-            last_ = modal;
             seen_.emplace_back(modal);
             if (steps_.empty()) {
                 unexpected_ = true;
@@ -103,8 +102,8 @@ private:
 
     std::deque<Step> steps_;
     std::chrono::milliseconds poll_;
-    QPointer<QWidget> last_;
     QPointer<QWidget> waiting_;
+    // The modal windows met, in turn; the last is the one played on last.
     std::vector<QPointer<QWidget>> seen_;
     bool unexpected_ = false;
     bool failed_ = false;

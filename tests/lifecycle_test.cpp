@@ -130,11 +130,7 @@ private slots:
         if (openWindows == 1)
             steps.emplace_back([signal](QWidget*) { RequestEnd(signal); });
         if (openWindows == 2) {
-            steps.emplace_back([](QWidget*) {
-                Form2->Edit1->setText(QStringLiteral("abc"));
-                Form2->Edit2->setText(QStringLiteral("7"));
-                QTest::mouseClick(Form2->Button1, Qt::LeftButton);
-            });
+            steps.emplace_back(Confirm(QStringLiteral("abc"), QStringLiteral("7")));
             steps.emplace_back([signal](QWidget* modal) {
                 QVERIFY(qobject_cast<QMessageBox*>(modal));
                 RequestEnd(signal);

@@ -14,7 +14,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 
@@ -69,18 +68,16 @@ class SoakTest : public QObject {
 
     std::unique_ptr<ProgramWindows> windows_;
     long resident_ = 0;
-    int cancels_ = 0;
-    int changes_ = 0;
-    int errorBoxes_ = 0;
-    int misplayed_ = 0;
+    // Runs in which every step was played, none failed and no window came up
+    // that no step was for.
+    int played_ = 0;
 
-    // Clicks "Intervallum beállítás" and plays the steps; a run that left a
-    // step unplayed, failed one or met a window no step was for is counted.
-    // A zero poll keeps the nested loops quick.
+    // Clicks "Intervallum beállítás" and plays the steps; a zero poll keeps
+    // the nested loops quick.
     void Play(std::deque<ModalScript::Step> steps)
     {
-        if (ChangeInterval(std::move(steps), std::chrono::milliseconds(0)) != 0)
-            ++misplayed_;
+        if (ChangeInterval(std::move(steps), std::chrono::milliseconds(0)) == 0)
+            ++played_;
     }
 
     void OpenAndCancel(int i)
@@ -92,34 +89,16 @@ class SoakTest : public QObject {
                 QTest::mouseClick(Form2->Button2, Qt::LeftButton);
             else
                 Form2->close();
-            ++cancels_;
         }});
     }
 
-    void Change(const QString& lower, const QString& upper)
-    {
-        Play({[this, lower, upper](QWidget*) {
-            Form2->Edit1->setText(lower);
-            Form2->Edit2->setText(upper);
-            QTest::mouseClick(Form2->Button1, Qt::LeftButton);
-            ++changes_;
-        }});
-    }
+    void Change(const QString& lower, const QString& upper) { Play({Confirm(lower, upper)}); }
 
     void ChangeToError(const QString& lower, QString& shown)
     {
-        Play({[lower](QWidget*) {
-            Form2->Edit1->setText(lower);
-            Form2->Edit2->setText(QStringLiteral("1"));
-            QTest::mouseClick(Form2->Button1, Qt::LeftButton);
-              },
-              [this, &shown](QWidget* modal) {
-            auto* box = qobject_cast<QMessageBox*>(modal);
-            QVERIFY(box);
-            shown = box->text();
-            box->button(QMessageBox::Ok)->click();
-            ++errorBoxes_;
-        }});
+        BoxSeen seen;
+        Play({Confirm(lower, QStringLiteral("1")), ReadErrorBox(seen)});
+        shown = seen.text;
     }
 
     // Resident memory after the first tenth of a phase, checked at its end.
@@ -152,7 +131,7 @@ private slots:
     // Each phase on windows of its own, as the program starts them.
     void init()
     {
-        cancels_ = changes_ = errorBoxes_ = misplayed_ = 0;
+        played_ = 0;
         windows_ = std::make_unique<ProgramWindows>();
         Form1->show();
         QVERIFY(QTest::qWaitForWindowExposed(Form1));
@@ -161,14 +140,13 @@ private slots:
     void cleanup()
     {
         windows_.reset();
-        QCOMPARE(misplayed_, 0);
     }
 
     void openAndCancelTheDialog()
     {
         const int count = Scaled(10000);
         Soak("dialog cancelled", count, [this](int i) { OpenAndCancel(i); });
-        QCOMPARE(cancels_, count);
+        QCOMPARE(played_, count);
         QCOMPARE(Form1->LowerBound, 1);
         QCOMPARE(Form1->UpperBound, 10);
         QCOMPARE(Form1->Label1->text(), QStringLiteral("Intervallum: 1..10"));
@@ -183,7 +161,7 @@ private slots:
         auto lower = [](int i) { return i % 3 ? QString::number(-i) : QStringLiteral("$%1").arg(i, 0, 16); };
         auto upper = [](int i) { return QString::number(i * 7 + 1); };
         Soak("change confirmed", count, [&](int i) { Change(lower(i), upper(i)); });
-        QCOMPARE(changes_, count);
+        QCOMPARE(played_, count);
         const int last = count - 1;
         QCOMPARE(Form1->LowerBound, last % 3 ? -last : last);
         QCOMPARE(Form1->UpperBound, last * 7 + 1);
@@ -195,6 +173,7 @@ private slots:
     {
         // A wide interval, set as the user sets it.
         Change(QStringLiteral("$270f"), QStringLiteral("69994"));
+        QCOMPARE(played_, 1);
         QCOMPARE(Form1->LowerBound, 9999);
         const int count = Scaled(100000);
         ExpectedGenerator expected{GeneratorState};
@@ -225,7 +204,7 @@ private slots:
             if (shown != QStringLiteral("'") + text + QStringLiteral("' is not a valid integer value."))
                 ++wrong;
         });
-        QCOMPARE(errorBoxes_, count);
+        QCOMPARE(played_, count);
         QCOMPARE(wrong, 0);
         QCOMPARE(Form1->LowerBound, lower);
         QCOMPARE(Form1->UpperBound, upper);

@@ -3,6 +3,7 @@
 
 # Windows only, included from packaging/: the program with its licences,
 # as an NSIS installer (Start-menu entry, uninstaller) and a portable zip.
+# packaging/ names the packages and makes them (add_packages).
 install(TARGETS veletlen RUNTIME DESTINATION .)
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSES/GPL-3.0-or-later.txt DESTINATION licenses)
 
@@ -17,9 +18,7 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/Qt.txt.in Qt.txt @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/Qt.txt DESTINATION licenses)
 install(DIRECTORY ${qt_licenses}/ DESTINATION licenses/Qt)
 
-set(CPACK_PACKAGE_NAME veletlen)
 set(CPACK_PACKAGE_VENDOR "Veletlen")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "random whole numbers from an interval you choose")
 set(CPACK_PACKAGE_FILE_NAME veletlen-${PROJECT_VERSION}-win64)
 set(CPACK_GENERATOR NSIS ZIP)
 # The symbols stay in build-windows/veletlen.exe; the packages ship it stripped.
@@ -42,6 +41,3 @@ set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
 # The zip unpacks into one folder of its own name.
 set(CPACK_ARCHIVE_COMPONENT_INSTALL OFF)
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
-configure_file(${PROJECT_SOURCE_DIR}/packaging/CPackProject.cmake.in ${CMAKE_BINARY_DIR}/packaging/CPackProject.cmake @ONLY)
-set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/packaging/CPackProject.cmake)
-include(CPack)

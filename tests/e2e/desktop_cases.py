@@ -98,10 +98,7 @@ def minimised_dialog(s):
     the program has answered)."""
     app = DesktopApp(s)
     app.open_dialog()
-    if isinstance(s, IceWM):
-        s.minimise(DIALOG)
-    else:
-        s.click_output(*s.minimise_button(s.settled_view(DIALOG)))
+    s.minimise(DIALOG)
     s.wait_no_view(DIALOG)
     s.click_output(*app.main_spot(), until=lambda: s.shown(DIALOG) and app.active(app.dialog),
                    what="the dialog back and active while the main window is pressed")

@@ -9,9 +9,9 @@ server reaches them), and icewm, an X11 window manager with a task bar.
 Every desktop answers the same questions, each in its own way: where the
 program's windows are and whether they are shown (view, shown), a click
 at a point of its output (click_output; held until a state comes, as a
-hand holds the button until the program answers), where the frame's
-minimise button is, the compositor's close request for a window, and what
-its task bar or Alt+Tab does (activate)."""
+hand holds the button until the program answers), minimising a window
+(through its frame's minimise button where the desktop draws one), and the
+compositor's close request for a window; icewm's task bar too (activate)."""
 
 import json
 import os
@@ -19,10 +19,10 @@ import pwd
 import re
 import secrets
 import shutil
-import subprocess
 import time
 
-from harness import Session, WaylandSession, check, sanitizer_env, wait_for
+from harness import TITLE, Session, WaylandSession, check, sanitizer_env, wait_for
+from program import CAPTION, DIALOG, MAIN, close_box, frame_rect
 
 OUTPUT = (1024, 768)
 
@@ -77,27 +77,21 @@ class Desktop:
             return
         self.x("xdotool", "mousemove", str(ox + x), str(oy + y), "mousedown", "1", must=True)
         try:
-            if until:
-                wait_for(what, until)
+            wait_for(what, until)
         finally:
             self.x("xdotool", "mouseup", "1", must=True)
 
     def minimise_button(self, box):
         raise NotImplementedError
 
+    def minimise(self, title):
+        """Minimises a window as a hand does: its frame's minimise button."""
+        self.click_output(*self.minimise_button(self.settled_view(title)))
+
     def close_request(self, title, until=None):
         """The desktop's close request for a window; where that is a click
         the program answers on the press (Wayland), held until `until`."""
         raise NotImplementedError
-
-    def activate(self, title):
-        raise NotImplementedError
-
-    def screenshot_desktop(self, name):
-        os.makedirs(self.out_dir, exist_ok=True)
-        path = os.path.join(self.out_dir, name)
-        subprocess.run(["import", "-window", "root", path], env=self.env, check=True)
-        return path
 
 
 class NestedDesktop(Desktop, Session):
@@ -130,9 +124,6 @@ class NestedDesktop(Desktop, Session):
         (x, y, _, _), _ = self.geometry(self.output)
         return x, y
 
-    def screenshot(self, wid, name):
-        return self.screenshot_desktop(name)
-
 
 class Mutter(NestedDesktop):
     """GNOME's compositor, nested (no GNOME Shell: no task bar, no Alt+Tab
@@ -160,7 +151,7 @@ class Mutter(NestedDesktop):
             if made:
                 number_of[made.group(1)], made_so_far = made_so_far, made_so_far + 1
                 continue
-            named = re.search(r"-> xdg_toplevel@(\d+)\.set_title\(\"([^\"]*)\"\)", line)
+            named = TITLE.search(line)
             if named and named.group(1) in number_of:
                 titles[number_of[named.group(1)]] = named.group(2)
         with open(os.path.join(self.tmp, "mutter.log"), errors="replace") as log:
@@ -197,16 +188,13 @@ class Mutter(NestedDesktop):
         x0, y0, x1, _ = self.settled_view(title)
         self.click_output(x1 - 17, y0 + 15, until, "the close box pressed")  # the close box Qt draws
 
-    def activate(self, title):
-        return False  # no task bar, no switcher without GNOME Shell
-
 
 class KWin(NestedDesktop):
     """KDE's compositor on its X11 backend, drawing in software (QPainter)
     with its Breeze frames. The packaged binary carries a file capability
     that a test's sandbox cannot grant: a copy without it runs. KWin's
     scripting interface on the session bus says where the windows are and
-    plays the task bar (activate) and the close request."""
+    sends the close request."""
 
     NAME = "KWin"
     OUTPUT_TITLE = "KDE Wayland Compositor"
@@ -272,10 +260,6 @@ class KWin(NestedDesktop):
     def close_request(self, title, until=None):
         self.for_window(title, "w.closeWindow()")
 
-    def activate(self, title):
-        self.for_window(title, "workspace.activeClient = w")
-        return True
-
 
 class Sway(NestedDesktop):
     """sway (wlroots) on its X11 backend, drawing in software (pixman). It
@@ -326,15 +310,8 @@ class Sway(NestedDesktop):
                          n["rect"]["y"] + n["rect"]["height"]), n.get("visible", True))
                 for title, n in self.nodes().items()}
 
-    def minimise_button(self, box):
-        return None
-
     def close_request(self, title, until=None):
         self.swaymsg(f'[title="^{re.escape(title)}$"]', "kill")
-
-    def activate(self, title):
-        self.swaymsg(f'[title="^{re.escape(title)}$"]', "focus")
-        return True
 
 
 class IceWM(Desktop, Session):
@@ -346,36 +323,24 @@ class IceWM(Desktop, Session):
 
     def windows(self):
         result = {}
-        for title in ("Form1", "Intervallum beállítás", "Veletlen"):
+        for title in (MAIN, DIALOG, CAPTION):
             for wid in self.find_windows(title):
-                (x, y, w, h), (left, right, top, bottom) = self.geometry(wid)
-                result[title] = ((x - left, y - top, x + w + right, y + h + bottom), True)
+                result[title] = (frame_rect(self, wid), True)
         return result
-
-    def window_id(self, title):
-        return self.window(title)
-
-    def minimise_button(self, box):
-        return None  # iconified through the window manager below
 
     def minimise(self, title):
         self.x("xdotool", "windowminimize", str(self.window(title)), must=True)
 
     def close_request(self, title, until=None):
-        (x, y, w, _), (left, right, top, _) = self.geometry(self.window(title))
         # icewm's close box; X11 sends the request on the release, at once.
-        self.click_output(x + w + right - top // 2 - 2, y - top // 2)
+        close_box(self, self.window(title))
 
     def activate(self, title):
         """A click on the main window's entry of icewm's task bar: the first
         entry, as the main window is the program's first window."""
-        check(title == "Form1", "only the main window's entry is known")
+        check(title == MAIN, "only the main window's entry is known")
         pane = re.search(r"^\s+0x[0-9a-f]+ \"TaskPane\": \(\)\s+(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+)",
                          self.x("xwininfo", "-root", "-tree"), re.M)
         check(pane, "icewm's task bar is not shown")
         _, height, x, y = (int(v) for v in pane.groups())
         self.click_output(x + 40, y + height // 2)
-        return True
-
-    def screenshot(self, wid, name):
-        return self.screenshot_desktop(name)

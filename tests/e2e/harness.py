@@ -370,12 +370,15 @@ class Session:
         return int(self.x("xdotool", "getactivewindow").strip() or 0)
 
     def screenshot(self, wid, name):
-        (x, y, w, h), (left, right, top, bottom) = self.geometry(wid)
+        """A picture of a window with its frame, or of the whole screen when
+        `wid` is None."""
+        crop = []
+        if wid is not None:
+            (x, y, w, h), (left, right, top, bottom) = self.geometry(wid)
+            crop = ["-crop", f"{w + left + right}x{h + top + bottom}+{x - left}+{y - top}", "+repage"]
         os.makedirs(self.out_dir, exist_ok=True)
         path = os.path.join(self.out_dir, name)
-        subprocess.run(["import", "-window", "root", "-crop",
-                        f"{w + left + right}x{h + top + bottom}+{x - left}+{y - top}", "+repage", path],
-                       env=self.env, check=True)
+        subprocess.run(["import", "-window", "root", *crop, path], env=self.env, check=True)
         return path
 
     # -- input --------------------------------------------------------------

@@ -179,6 +179,12 @@ def frame_origin(session, wid):
     return (x - left, y - top), (w, h)
 
 
+def frame_rect(session, wid):
+    """A window's frame on the root window: (x0, y0, x1, y1), x1 and y1 past it."""
+    (x, y, w, h), (left, right, top, bottom) = session.geometry(wid)
+    return (x - left, y - top, x + w + right, y + h + bottom)
+
+
 def close_box(session, wid):
     """Clicks the window manager's close button: the right end of the title bar."""
     (x, y, w, _), (left, right, top, _) = session.geometry(wid)

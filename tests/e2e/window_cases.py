@@ -16,7 +16,7 @@ import subprocess
 import sys
 
 from harness import Session, check, expect_equal, on, run_cases, wait_for, wait_value
-from program import CAPTION, CAPTIONS, DESIGN_RESULT, DIALOG, MAIN, RESULT, frame_origin
+from program import CAPTION, CAPTIONS, DESIGN_RESULT, DIALOG, MAIN, RESULT, frame_origin, frame_rect
 
 LONG = ("-2147483648", "2147483647")
 LONG_LABEL = "Intervallum: -2147483648..2147483647"
@@ -87,6 +87,16 @@ def open_dialog_by_keys(s):
     return dialog
 
 
+def confirm_by_keys(s, lower, upper):
+    """The dialog opened, the bounds typed and Ok pressed, all by keys."""
+    open_dialog_by_keys(s)
+    s.type(lower)
+    s.key("Tab")
+    s.type(upper)
+    s.key("Tab", "space")
+    s.wait_gone(DIALOG)
+
+
 def owned_windows(s, scale):
     main = start(s, scale)
     expect_equal("main window frame", frame_origin(s, main)[0], (200 * scale, 116 * scale))
@@ -116,14 +126,7 @@ def case_owned_windows(s):
 
 def long_interval(s, scale):
     main = start(s, scale)
-    screen_w, screen_h = (int(n) for n in BigScreen.SCREEN.split("x")[:2]) if isinstance(
-        s, BigScreen) else (1024, 768)
-    open_dialog_by_keys(s)
-    s.type(LONG[0])
-    s.key("Tab")
-    s.type(LONG[1])
-    s.key("Tab", "space")
-    s.wait_gone(DIALOG)
+    confirm_by_keys(s, *LONG)
     app_window = s.accessible_window(MAIN)
 
     def find(name_test):
@@ -142,16 +145,10 @@ def long_interval(s, scale):
     inner = extents(app_window)
     check(under.x + under.width <= inner.x + inner.width and text.y + text.height <= inner.y + inner.height,
           f"the label or the button reaches past the window ({inner.x},{inner.y} {inner.width}x{inner.height})")
-    (x, y, w, h), (left, right, top, bottom) = s.geometry(main)
-    check(x - left >= 0 and y - top >= 0 and x + w + right <= screen_w and y + h + bottom <= screen_h,
-          f"the window ({x},{y} {w}x{h}) is not all on the {screen_w}x{screen_h} screen")
+    frame, area = frame_rect(s, main), screen_area(s)
+    check(inside(frame, area), f"the window's frame {frame} is not all on the screen {area}")
     # Ordinary texts move nothing: the button goes back for a short one.
-    open_dialog_by_keys(s)
-    s.type("5")
-    s.key("Tab")
-    s.type("20")
-    s.key("Tab", "space")
-    s.wait_gone(DIALOG)
+    confirm_by_keys(s, "5", "20")
     wait_for("the short interval label", lambda: find(lambda c: c.name == "Intervallum: 5..20"))
     expect_equal("the button's place for a short text", extents(button).x - inner.x, 296)
 
@@ -175,12 +172,6 @@ def case_long_interval_2x(s):
 def screen_area(s):
     width, height = (int(n) for n in s.SCREEN.split("x")[:2])
     return (0, 0, width, height)
-
-
-def frame_rect(s, wid):
-    """A window's frame on the root window: (x0, y0, x1, y1), x1 and y1 past it."""
-    (x, y, w, h), (left, right, top, bottom) = s.geometry(wid)
-    return (x - left, y - top, x + w + right, y + h + bottom)
 
 
 def inside(rect, area):
@@ -209,18 +200,13 @@ def wait_placed(s, wid, what, designed, area):
     return frame
 
 
-def root_screenshot(s, name):
-    os.makedirs(s.out_dir, exist_ok=True)
-    subprocess.run(["import", "-window", "root", os.path.join(s.out_dir, name)], env=s.env, check=True)
-
-
 def error_box_on(s, area, picture):
     """Ok with the boxes as they are: an error box, wholly in `area`."""
     s.key("Tab", "Tab", "space")
     box = s.window(CAPTION)
     frame = wait_value(f"the error box wholly on {area}", lambda: frame_rect(s, box), lambda f: inside(f, area))
     print(f"{s.SCREEN}: error box at {frame}")
-    root_screenshot(s, picture)
+    s.screenshot(None, picture)
     s.key("Return")
     s.wait_gone(CAPTION)
 
@@ -238,12 +224,7 @@ def small_screen(s, name):
     window = s.accessible_window(MAIN)
     line = DESIGN_RESULT
     for lower, upper in (LONG, (LONG[0], LONG[0])):
-        open_dialog_by_keys(s)
-        s.type(lower)
-        s.key("Tab")
-        s.type(upper)
-        s.key("Tab", "space")
-        s.wait_gone(DIALOG)
+        confirm_by_keys(s, lower, upper)
         s.key("Tab", "space")
         before = line
 
@@ -265,7 +246,7 @@ def small_screen(s, name):
         check(inside(frame, area) or frame[:2] == area[:2], f"the main window {frame} is off the screen {area}")
         s.key("shift+Tab")  # back to "Intervallum beállítás"
     expect_equal("the widest line", line, "A véletlenszámok: " + "  -2147483648" * 5)
-    root_screenshot(s, f"full-line-{name}.png")
+    s.screenshot(None, f"full-line-{name}.png")
 
 
 @on(Screen800)

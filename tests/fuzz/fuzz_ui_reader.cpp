@@ -7,7 +7,7 @@
 #include "UiReader.h"
 
 #include <QApplication>
-#include <QBuffer>
+#include <QByteArray>
 #include <QDialog>
 
 #include <cstddef>
@@ -25,11 +25,10 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
 {
     // A dialog: descriptions of both root classes, QWidget and QDialog, fit it.
     QDialog root;
-    QBuffer buffer;
-    buffer.setData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    buffer.open(QIODevice::ReadOnly);
+    // Read from the bytes in place, as the program reads its stored descriptions.
+    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     try {
-        ReadForm(&root, buffer, QStringLiteral("fuzz.ui"));
+        ReadForm(&root, bytes, QStringLiteral("fuzz.ui"));
     } catch (const FormDescriptionError&) {
         // A clean refusal.
     }
