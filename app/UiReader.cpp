@@ -17,6 +17,7 @@
 #include <QRect>
 #include <QSizePolicy>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QWidget>
 #include <QXmlStreamReader>
@@ -96,7 +97,7 @@ private:
 
     int Number(int low, int high);
     bool Bool();
-    int EnumKey(const QMetaEnum& meta, const QString& key) const;
+    int EnumKey(const QMetaEnum& meta, const QString& text) const;
 
     void ReadUi();
     void ReadWidget(QWidget* parent, int depth);
@@ -268,14 +269,27 @@ bool Reader::Bool()
     return false;
 }
 
-int Reader::EnumKey(const QMetaEnum& meta, const QString& key) const
+int Reader::EnumKey(const QMetaEnum& meta, const QString& text) const
 {
+    // Designer from Qt 6.6 on names the enumeration too, as in
+    // Qt::AlignmentFlag::AlignLeft; Qt 6.4's QMetaEnum reads Qt::AlignLeft
+    // and AlignLeft only. The name goes where it is the value's own
+    // enumeration; any other is left for QMetaEnum to refuse.
+    const QString scope = QLatin1StringView(meta.scope()) + QLatin1StringView("::");
+    const QString qualified = scope + QLatin1StringView(meta.enumName()) + QLatin1StringView("::");
+    QStringList keys = text.split(u'|');
+    for (QString& key : keys) {
+        // QMetaEnum allows space around each value of a set.
+        if (QStringView(key).trimmed().startsWith(qualified))
+            key.remove(key.indexOf(qualified) + scope.size(), qualified.size() - scope.size());
+    }
     bool ok = false;
-    const QByteArray keys = key.toUtf8();
-    const int value = meta.isFlag() ? meta.keysToValue(keys.constData(), &ok) : meta.keyToValue(keys.constData(), &ok);
+    const QByteArray joined = keys.join(u'|').toUtf8();
+    const int value =
+        meta.isFlag() ? meta.keysToValue(joined.constData(), &ok) : meta.keyToValue(joined.constData(), &ok);
     if (!ok)
         Fail(QStringLiteral("%1 is not a value of %2::%3")
-                 .arg(Quoted(key), QLatin1StringView(meta.scope()), QLatin1StringView(meta.enumName())));
+                 .arg(Quoted(text), QLatin1StringView(meta.scope()), QLatin1StringView(meta.enumName())));
     return value;
 }
 

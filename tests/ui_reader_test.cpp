@@ -191,6 +191,17 @@ QByteArray Property(const QByteArray& name, const QByteArray& value)
     return "<property name=\"" + name + "\">" + value + "</property>";
 }
 
+// Builds `description` into `window` with QUiLoader; whether it did.
+bool LoadWithQUiLoader(QWidget* window, QIODevice& description)
+{
+    // No plugin path: QUiLoader would load every Designer plugin installed.
+    const QStringList paths = QCoreApplication::libraryPaths();
+    QCoreApplication::setLibraryPaths({});
+    Oracle oracle(window);
+    QCoreApplication::setLibraryPaths(paths);
+    return oracle.load(&description) == window;
+}
+
 QString ReadError(const QByteArray& description)
 {
     QDialog root;
@@ -205,16 +216,22 @@ QString ReadError(const QByteArray& description)
     return {};
 }
 
-// The same from the bytes, as the program reads its stored descriptions.
-QString ReadErrorFromBytes(const QByteArray& description)
+// Reads the bytes, as the program reads its stored descriptions, into
+// `root`; the error, if any.
+QString ReadInto(QWidget* root, const QByteArray& description)
 {
-    QDialog root;
     try {
-        ReadForm(&root, description, QStringLiteral("probe.ui"));
+        ReadForm(root, description, QStringLiteral("probe.ui"));
     } catch (const FormDescriptionError& error) {
         return QString::fromStdString(error.what());
     }
     return {};
+}
+
+QString ReadErrorFromBytes(const QByteArray& description)
+{
+    QDialog root;
+    return ReadInto(&root, description);
 }
 
 } // namespace
@@ -228,15 +245,24 @@ private slots:
     void buildsWhatQUiLoaderBuilds_data()
     {
         QTest::addColumn<QString>("file");
+        // What QUiLoader reads: the same description as Qt 6.4's Designer
+        // writes it, whose QUiLoader reads no other.
+        QTest::addColumn<QString>("loaderFile");
         QTest::addColumn<bool>("dialog");
-        QTest::newRow("TFORM1") << ":/forms/TFORM1.ui" << false;
-        QTest::newRow("TFORM2") << ":/forms/TFORM2.ui" << true;
-        QTest::newRow("Designer's usual properties") << ":/tests/designer.ui" << true;
+        QTest::newRow("TFORM1") << ":/forms/TFORM1.ui"
+                                << ":/forms/TFORM1.ui" << false;
+        QTest::newRow("TFORM2") << ":/forms/TFORM2.ui"
+                                << ":/forms/TFORM2.ui" << true;
+        QTest::newRow("Designer's usual properties") << ":/tests/designer.ui"
+                                                     << ":/tests/designer.ui" << true;
+        QTest::newRow("the same from Designer 6.6") << ":/tests/designer-6.6.ui"
+                                                    << ":/tests/designer.ui" << true;
     }
 
     void buildsWhatQUiLoaderBuilds()
     {
         QFETCH(QString, file);
+        QFETCH(QString, loaderFile);
         QFETCH(bool, dialog);
         const auto make = [dialog]() -> std::unique_ptr<QWidget> {
             return dialog ? std::make_unique<QDialog>() : std::make_unique<QWidget>();
@@ -246,20 +272,61 @@ private slots:
 
         QFile description(file);
         QVERIFY(description.open(QIODevice::ReadOnly));
-        ReadForm(ours.get(), description, file);
-        QVERIFY(description.seek(0));
-        // No plugin path: QUiLoader would load every Designer plugin installed.
-        const QStringList paths = QCoreApplication::libraryPaths();
-        QCoreApplication::setLibraryPaths({});
-        Oracle oracle(theirs.get());
-        QCoreApplication::setLibraryPaths(paths);
-        QCOMPARE(oracle.load(&description), theirs.get());
+        try {
+            ReadForm(ours.get(), description, file);
+        } catch (const FormDescriptionError& error) {
+            QFAIL(error.what());
+        }
+        QFile loaderDescription(loaderFile);
+        QVERIFY(loaderDescription.open(QIODevice::ReadOnly));
+        QVERIFY(LoadWithQUiLoader(theirs.get(), loaderDescription));
 
         // Not an empty comparison: the description's controls are there.
         QVERIFY(ours->findChildren<QWidget*>().size() >= 5);
         Differences differences;
         differences.Compare(ours.get(), theirs.get(), ours->objectName());
         differences.CompareTabOrder(ours.get(), theirs.get());
+        QVERIFY2(differences.Empty(), qPrintable(differences.Report()));
+    }
+
+    // Values as Designer writes them, before Qt 6.6 and since, and what
+    // hand-edited descriptions hold, against QUiLoader.
+    void readsWhatQUiLoaderReads_data()
+    {
+        QTest::addColumn<QByteArray>("description");
+        // What QUiLoader reads, where it differs: the value as Qt 6.4's
+        // Designer writes it.
+        QTest::addColumn<QByteArray>("loaderReads");
+        const auto textFormat = [](const QByteArray& value) {
+            return Document(Label(Property("textFormat", "<enum>" + value + "</enum>")));
+        };
+        const auto alignment = [](const QByteArray& value) {
+            return Document(Label(Property("alignment", "<set>" + value + "</set>")));
+        };
+        QTest::newRow("qualified enumeration value")
+            << textFormat("Qt::TextFormat::PlainText") << textFormat("Qt::PlainText");
+        QTest::newRow("enumeration value without a scope") << textFormat("PlainText") << QByteArray();
+        QTest::newRow("qualified set") << alignment("Qt::AlignmentFlag::AlignLeft|Qt::AlignmentFlag::AlignTop")
+                                       << alignment("Qt::AlignLeft|Qt::AlignTop");
+        QTest::newRow("set before Designer 6.6") << alignment("Qt::AlignLeft|Qt::AlignTop") << QByteArray();
+        QTest::newRow("qualified set with spaces")
+            << alignment("Qt::AlignmentFlag::AlignLeft | Qt::AlignmentFlag::AlignTop")
+            << alignment("Qt::AlignLeft|Qt::AlignTop");
+    }
+
+    void readsWhatQUiLoaderReads()
+    {
+        QFETCH(QByteArray, description);
+        QFETCH(QByteArray, loaderReads);
+        QDialog ours;
+        const QString error = ReadInto(&ours, description);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QDialog theirs;
+        QBuffer buffer(loaderReads.isNull() ? &description : &loaderReads);
+        QVERIFY(buffer.open(QIODevice::ReadOnly));
+        QVERIFY(LoadWithQUiLoader(&theirs, buffer));
+        Differences differences;
+        differences.Compare(&ours, &theirs, ours.objectName());
         QVERIFY2(differences.Empty(), qPrintable(differences.Report()));
     }
 
@@ -310,6 +377,13 @@ private slots:
         QTest::newRow("enumeration value unknown")
             << Document(Label(Property("textFormat", "<enum>Qt::Fancy</enum>"))) << 4 << "<enum>"
             << "not a value of Qt::TextFormat";
+        // The scope of a qualified value is its property's enumeration.
+        QTest::newRow("value of another enumeration")
+            << Document(Label(Property("textFormat", "<enum>Qt::AlignmentFlag::PlainText</enum>"))) << 4 << "<enum>"
+            << "\"Qt::AlignmentFlag::PlainText\" is not a value of Qt::TextFormat";
+        QTest::newRow("value of no enumeration")
+            << Document(Label(Property("textFormat", "<enum>Qt::WrongEnum::PlainText</enum>"))) << 4 << "<enum>"
+            << "\"Qt::WrongEnum::PlainText\" is not a value of Qt::TextFormat";
         QTest::newRow("set for an enumeration")
             << Document(Label(Property("textFormat", "<set>Qt::PlainText</set>"))) << 4 << "<set>"
             << "not a set";
