@@ -133,22 +133,21 @@ void Reader::Fail(qint64 line, const QString& element, const QString& what) cons
     throw FormDescriptionError(QStringLiteral("%1:%2: %3: %4").arg(name_).arg(line).arg(element, what).toStdString());
 }
 
-// The token just read has no place in a description.
+// The token just read has no place in a description. The callers take every
+// other token QXmlStreamReader gives but malformed XML; it reports an entity
+// it cannot resolve only after a document type declaration, refused here
+// first wherever it stands.
 void Reader::FailToken()
 {
     switch (xml_.tokenType()) {
-    case QXmlStreamReader::Invalid:
-        Fail(xml_.errorString());
     case QXmlStreamReader::DTD:
         Fail(QStringLiteral("a document type declaration"));
-    case QXmlStreamReader::EntityReference:
-        Fail(QStringLiteral("the entity reference &%1;").arg(xml_.name()));
     case QXmlStreamReader::ProcessingInstruction:
         Fail(QStringLiteral("the processing instruction <?%1?>").arg(xml_.processingInstructionTarget()));
     case QXmlStreamReader::Characters:
         Fail(QStringLiteral("the text %1 where an element belongs").arg(Quoted(xml_.text().toString().trimmed())));
-    default:
-        Fail(QStringLiteral("unexpected %1").arg(xml_.tokenString()));
+    default: // QXmlStreamReader::Invalid
+        Fail(xml_.errorString());
     }
 }
 
@@ -295,13 +294,14 @@ int Reader::EnumKey(const QMetaEnum& meta, const QString& text) const
 
 void Reader::Read()
 {
-    // Up to the root element: the XML declaration, comments and space only.
+    // Up to the root element: the XML declaration and comments only.
+    // QXmlStreamReader reports no space outside the root element, and other
+    // text there as malformed XML.
     for (;;) {
         const QXmlStreamReader::TokenType token = xml_.readNext();
         if (token == QXmlStreamReader::StartElement)
             break;
-        if (token != QXmlStreamReader::StartDocument && token != QXmlStreamReader::Comment
-            && !(token == QXmlStreamReader::Characters && xml_.isWhitespace()))
+        if (token != QXmlStreamReader::StartDocument && token != QXmlStreamReader::Comment)
             FailToken();
     }
     open_.push_back({xml_.name().toString(), {}, {}});
@@ -316,7 +316,7 @@ void Reader::Read()
         const QXmlStreamReader::TokenType token = xml_.readNext();
         if (token == QXmlStreamReader::EndDocument)
             break;
-        if (token != QXmlStreamReader::Comment && !(token == QXmlStreamReader::Characters && xml_.isWhitespace()))
+        if (token != QXmlStreamReader::Comment)
             FailToken();
     }
 

@@ -440,6 +440,12 @@ private slots:
             R"(<!DOCTYPE ui [<!ENTITY pw SYSTEM "file:/etc/passwd">]><ui version="4.0"/>)")
                                          << 1 << "the document"
                                          << "document type declaration";
+        // The only way to an entity QXmlStreamReader leaves unresolved: a
+        // declaration, which it takes inside an element too.
+        QTest::newRow("entity of a declaration inside")
+            << Document(R"(<!DOCTYPE ui SYSTEM "ui.dtd">)" + Label(Property("text", "<string>&pw;</string>"))) << 4
+            << R"(<widget class="QDialog" name="Probe">)"
+            << "a document type declaration";
         QTest::newRow("undeclared entity")
             << Document(Label(Property("text", "<string>&pw;</string>"))) << 4 << "<string>"
             << "pw";
