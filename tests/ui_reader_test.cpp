@@ -312,6 +312,17 @@ private slots:
         QTest::newRow("qualified set with spaces")
             << alignment("Qt::AlignmentFlag::AlignLeft | Qt::AlignmentFlag::AlignTop")
             << alignment("Qt::AlignLeft|Qt::AlignTop");
+        // What Designer does not write, but a hand-edited description may hold.
+        QTest::newRow("comment inside an element")
+            << Document(Label("<!-- for the translators -->" + Property("text", "<string>Alsó</string>")))
+            << QByteArray();
+        QTest::newRow("comment inside a text")
+            << Document(Label(Property("text", "<string>Al<!-- lower -->só</string>"))) << QByteArray();
+        QTest::newRow("comment after the end") << Document(Label({})) + "<!-- end -->\n" << QByteArray();
+        QTest::newRow("number with a plus sign")
+            << Document(Label(Property("margin", "<number>+7</number>"))) << QByteArray();
+        QTest::newRow("antialiased font")
+            << Document(Label(Property("font", "<font><antialiasing>true</antialiasing></font>"))) << QByteArray();
     }
 
     void readsWhatQUiLoaderReads()
@@ -467,6 +478,127 @@ private slots:
         QTest::newRow("two values") << Document(Property("enabled", "<bool>true</bool><bool>false</bool>")) << 4
                                     << "<bool>"
                                     << "a second value";
+
+        // The description's own elements.
+        QTest::newRow("description of a namespace") << QByteArray(R"(<ui xmlns="urn:q" version="4.0"/>)") << 1 << "<ui>"
+                                                    << "not a Qt Designer description";
+        QTest::newRow("two class names") << QByteArray(R"(<ui version="4.0"><class>A</class><class>B</class></ui>)")
+                                         << 1 << "<class>"
+                                         << "a second one";
+        QTest::newRow("no window") << QByteArray(R"(<ui version="4.0"><class>A</class></ui>)") << 1 << "the document"
+                                   << "no <widget>";
+        QTest::newRow("tab stops before the window")
+            << QByteArray(R"(<ui version="4.0"><tabstops/><widget class="QDialog" name="P"/></ui>)") << 1
+            << "<tabstops>"
+            << "before the window's <widget>";
+        QTest::newRow("layout defaults") << QByteArray(R"(<ui version="4.0"><widget class="QDialog" name="P"/>)"
+                                                       R"(<layoutdefault spacing="6" margin="11"/></ui>)")
+                                         << 1 << "<layoutdefault>"
+                                         << "not read by this program";
+        QTest::newRow("processing instruction after the end") << Document({}) + "<?render fast?>" << 7 << "the document"
+                                                              << "the processing instruction <?render?>";
+        QTest::newRow("element inside a text")
+            << Document(Label(Property("text", "<string>a<b>c</b></string>"))) << 4 << "<string>"
+            << "the element <b> inside a text";
+
+        // Widgets and properties.
+        QTest::newRow("widget without a name")
+            << Document(R"(<widget class="QLabel"/>)") << 4 << R"(<widget class="QLabel">)"
+            << "no name attribute";
+        QTest::newRow("native false") << Document(R"(<widget class="QWidget" name="Box1" native="false"/>)") << 4
+                                      << R"(<widget class="QWidget" name="Box1">)"
+                                      << R"(native "false", not "true")";
+        QTest::newRow("window of no window class")
+            << Document({}, "QObject") << 3 << R"(<widget class="QObject" name="Probe">)"
+            << "QObject is not a window class this program builds";
+        QTest::newRow("stdset other than 0")
+            << Document(R"(<property name="Left" stdset="1"><number>1</number></property>)") << 4
+            << R"(<property name="Left">)"
+            << R"(stdset "1"; only "0", a dynamic property, is read)";
+        // Named at the element the property is in, its end read.
+        QTest::newRow("property without a value")
+            << Document(Label(Property("text", {}))) << 4 << R"(<widget class="QLabel" name="Label1">)"
+            << "no value";
+        QTest::newRow("buddy as a string")
+            << Document(Label(Property("buddy", "<string>Edit1</string>"))) << 4 << "<string>"
+            << "a buddy is a <cstring>";
+        QTest::newRow("buddy the window itself")
+            << Document(Label(Property("buddy", "<cstring>Probe</cstring>"))) << 4 << "<cstring>"
+            << "the buddy Probe is no control of the window";
+        QTest::newRow("window geometry as a size")
+            << Document(Property("geometry", "<size><width>9</width><height>9</height></size>")) << 4 << "<size>"
+            << "the geometry is a <rect>";
+        QTest::newRow("enumeration for a text")
+            << Document(Label(Property("text", "<enum>Qt::PlainText</enum>"))) << 4 << "<enum>"
+            << "the property is not an enumeration";
+        QTest::newRow("enumeration as a dynamic property")
+            << Document(R"(<property name="Kind" stdset="0"><enum>Qt::PlainText</enum></property>)") << 4 << "<enum>"
+            << "the property is not an enumeration";
+
+        // Numbers: decimal digits after an optional sign.
+        const auto number = [](const QByteArray& text) {
+            return Document(R"(<property name="Left" stdset="0"><number>)" + text + "</number></property>");
+        };
+        const QString notANumber = QStringLiteral("\"%1\" is not a whole number from -2147483648 to 2147483647");
+        QTest::newRow("empty number") << number({}) << 4 << "<number>" << notANumber.arg(QString());
+        QTest::newRow("sign alone") << number("-") << 4 << "<number>" << notANumber.arg(u"-");
+        QTest::newRow("decimal fraction") << number("1.5") << 4 << "<number>" << notANumber.arg(u"1.5");
+        // Past what a 64-bit sum of digits holds.
+        QTest::newRow("twenty digits") << number("99999999999999999999") << 4 << "<number>"
+                                       << notANumber.arg(u"99999999999999999999");
+
+        // The parts of compound values.
+        const auto labelValue = [](const QByteArray& property, const QByteArray& value) {
+            return Document(Label(Property(property, value)));
+        };
+        QTest::newRow("not a part of a rectangle") << labelValue("geometry", "<rect><z>0</z></rect>") << 4 << "<z>"
+                                                   << "not a part of a rectangle";
+        QTest::newRow("rectangle part twice") << labelValue("geometry", "<rect><x>0</x><x>1</x></rect>") << 4 << "<x>"
+                                              << "a second one";
+        QTest::newRow("not a part of a size")
+            << labelValue("minimumSize", "<size><depth>1</depth></size>") << 4 << "<depth>"
+            << "not a part of a size";
+        QTest::newRow("size part twice") << labelValue("minimumSize", "<size><width>1</width><width>2</width></size>")
+                                         << 4 << "<width>"
+                                         << "a second one";
+        QTest::newRow("size without a width")
+            << labelValue("minimumSize", "<size><height>1</height></size>") << 4 << "<size>"
+            << "a size needs <width> and <height>";
+        QTest::newRow("size without a height")
+            << labelValue("minimumSize", "<size><width>1</width></size>") << 4 << "<size>"
+            << "a size needs <width> and <height>";
+        QTest::newRow("font attribute twice")
+            << labelValue("font", "<font><bold>true</bold><bold>false</bold></font>") << 4 << "<bold>"
+            << "a second one";
+        QTest::newRow("font without a family name")
+            << labelValue("font", "<font><family></family></font>") << 4 << "<family>"
+            << "no family name";
+        // As Designer wrote a font's weight up to Qt 5.
+        QTest::newRow("font weight") << labelValue("font", "<font><weight>75</weight></font>") << 4 << "<weight>"
+                                     << "not a font attribute this program reads";
+        const auto sizePolicy = [&labelValue](const QByteArray& parts) {
+            return labelValue("sizePolicy",
+                              R"(<sizepolicy hsizetype="Fixed" vsizetype="Fixed">)" + parts + "</sizepolicy>");
+        };
+        QTest::newRow("not a part of a size policy") << sizePolicy("<stretch>1</stretch>") << 4 << "<stretch>"
+                                                     << "not a part of a size policy";
+        QTest::newRow("stretch twice") << sizePolicy("<horstretch>1</horstretch><horstretch>2</horstretch>") << 4
+                                       << "<horstretch>"
+                                       << "a second one";
+
+        // Tab stops.
+        const auto tabStops = [](const QByteArray& stops) {
+            return QByteArray(R"(<ui version="4.0"><widget class="QDialog" name="P">)"
+                              R"(<widget class="QLabel" name="Label1"/></widget><tabstops>)")
+                   + stops + "</tabstops></ui>";
+        };
+        QTest::newRow("not a tab stop") << tabStops("<stop>Label1</stop>") << 1 << "<stop>"
+                                        << "not a tab stop";
+        QTest::newRow("tab stop twice") << tabStops("<tabstop>Label1</tabstop><tabstop>Label1</tabstop>") << 1
+                                        << "<tabstop>"
+                                        << "Label1 a second time";
+        QTest::newRow("tab stop the window itself") << tabStops("<tabstop>P</tabstop>") << 1 << "<tabstop>"
+                                                    << "\"P\" is no control of the window";
     }
 
     void refusesWhatItDoesNotKnow()
