@@ -17,6 +17,7 @@
 #include <QRect>
 #include <QSizePolicy>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QWidget>
 #include <QXmlStreamReader>
@@ -96,7 +97,7 @@ private:
 
     int Number(int low, int high);
     bool Bool();
-    int EnumKey(const QMetaEnum& meta, const QString& key) const;
+    int EnumKey(const QMetaEnum& meta, const QString& text) const;
 
     void ReadUi();
     void ReadWidget(QWidget* parent, int depth);
@@ -132,22 +133,21 @@ void Reader::Fail(qint64 line, const QString& element, const QString& what) cons
     throw FormDescriptionError(QStringLiteral("%1:%2: %3: %4").arg(name_).arg(line).arg(element, what).toStdString());
 }
 
-// The token just read has no place in a description.
+// The token just read has no place in a description. The callers take every
+// other token QXmlStreamReader gives but malformed XML; it reports an entity
+// it cannot resolve only after a document type declaration, refused here
+// first wherever it stands.
 void Reader::FailToken()
 {
     switch (xml_.tokenType()) {
-    case QXmlStreamReader::Invalid:
-        Fail(xml_.errorString());
     case QXmlStreamReader::DTD:
         Fail(QStringLiteral("a document type declaration"));
-    case QXmlStreamReader::EntityReference:
-        Fail(QStringLiteral("the entity reference &%1;").arg(xml_.name()));
     case QXmlStreamReader::ProcessingInstruction:
         Fail(QStringLiteral("the processing instruction <?%1?>").arg(xml_.processingInstructionTarget()));
     case QXmlStreamReader::Characters:
         Fail(QStringLiteral("the text %1 where an element belongs").arg(Quoted(xml_.text().toString().trimmed())));
-    default:
-        Fail(QStringLiteral("unexpected %1").arg(xml_.tokenString()));
+    default: // QXmlStreamReader::Invalid
+        Fail(xml_.errorString());
     }
 }
 
@@ -268,26 +268,40 @@ bool Reader::Bool()
     return false;
 }
 
-int Reader::EnumKey(const QMetaEnum& meta, const QString& key) const
+int Reader::EnumKey(const QMetaEnum& meta, const QString& text) const
 {
+    // Designer from Qt 6.6 on names the enumeration too, as in
+    // Qt::AlignmentFlag::AlignLeft; Qt 6.4's QMetaEnum reads Qt::AlignLeft
+    // and AlignLeft only. The name goes where it is the value's own
+    // enumeration; any other is left for QMetaEnum to refuse.
+    const QString scope = QLatin1StringView(meta.scope()) + QLatin1StringView("::");
+    const QString qualified = scope + QLatin1StringView(meta.enumName()) + QLatin1StringView("::");
+    QStringList keys = text.split(u'|');
+    for (QString& key : keys) {
+        // QMetaEnum allows space around each value of a set.
+        if (QStringView(key).trimmed().startsWith(qualified))
+            key.remove(key.indexOf(qualified) + scope.size(), qualified.size() - scope.size());
+    }
     bool ok = false;
-    const QByteArray keys = key.toUtf8();
-    const int value = meta.isFlag() ? meta.keysToValue(keys.constData(), &ok) : meta.keyToValue(keys.constData(), &ok);
+    const QByteArray joined = keys.join(u'|').toUtf8();
+    const int value =
+        meta.isFlag() ? meta.keysToValue(joined.constData(), &ok) : meta.keyToValue(joined.constData(), &ok);
     if (!ok)
         Fail(QStringLiteral("%1 is not a value of %2::%3")
-                 .arg(Quoted(key), QLatin1StringView(meta.scope()), QLatin1StringView(meta.enumName())));
+                 .arg(Quoted(text), QLatin1StringView(meta.scope()), QLatin1StringView(meta.enumName())));
     return value;
 }
 
 void Reader::Read()
 {
-    // Up to the root element: the XML declaration, comments and space only.
+    // Up to the root element: the XML declaration and comments only.
+    // QXmlStreamReader reports no space outside the root element, and other
+    // text there as malformed XML.
     for (;;) {
         const QXmlStreamReader::TokenType token = xml_.readNext();
         if (token == QXmlStreamReader::StartElement)
             break;
-        if (token != QXmlStreamReader::StartDocument && token != QXmlStreamReader::Comment
-            && !(token == QXmlStreamReader::Characters && xml_.isWhitespace()))
+        if (token != QXmlStreamReader::StartDocument && token != QXmlStreamReader::Comment)
             FailToken();
     }
     open_.push_back({xml_.name().toString(), {}, {}});
@@ -302,7 +316,7 @@ void Reader::Read()
         const QXmlStreamReader::TokenType token = xml_.readNext();
         if (token == QXmlStreamReader::EndDocument)
             break;
-        if (token != QXmlStreamReader::Comment && !(token == QXmlStreamReader::Characters && xml_.isWhitespace()))
+        if (token != QXmlStreamReader::Comment)
             FailToken();
     }
 

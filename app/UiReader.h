@@ -20,7 +20,9 @@ class QWidget;
 // What it knows: the widget classes QWidget, QDialog (the root only),
 // QLabel, QPushButton and QLineEdit; properties of the types string,
 // cstring, number, bool, enum, set, rect, size, font, sizepolicy and
-// cursorShape; dynamic properties (stdset="0"); tab stops. Anything else,
+// cursorShape, enumeration values with or without their enumeration's name
+// (Qt::AlignmentFlag::AlignLeft, Qt::AlignLeft); dynamic properties
+// (stdset="0"); tab stops. Anything else,
 // malformed XML, a document type declaration or an entity reference raises
 // FormDescriptionError naming `name`, the line and the element.
 void ReadForm(QWidget* root, QIODevice& description, const QString& name);

@@ -233,7 +233,10 @@ private slots:
         QTest::newRow("slot of Qt's classes")
             << Description("QDialog", {}, Button("Go", Dynamic("OnClick", "string", "close")))
             << "Go.OnClick names close";
-        QTest::newRow("wrong window class") << Description("QMainWindow", {}, {}) << "not a";
+        QTest::newRow("wrong window class")
+            << Description("QMainWindow", {}, {})
+            << "Probe: cannot build the window: the description:1: <widget class=\"QMainWindow\" name=\"Probe\">: "
+               "the description is for a QMainWindow, not a Probe";
         QTest::newRow("not a description") << QByteArray("<nonsense/>") << "cannot build the window";
     }
 

@@ -191,6 +191,17 @@ QByteArray Property(const QByteArray& name, const QByteArray& value)
     return "<property name=\"" + name + "\">" + value + "</property>";
 }
 
+// Builds `description` into `window` with QUiLoader; whether it did.
+bool LoadWithQUiLoader(QWidget* window, QIODevice& description)
+{
+    // No plugin path: QUiLoader would load every Designer plugin installed.
+    const QStringList paths = QCoreApplication::libraryPaths();
+    QCoreApplication::setLibraryPaths({});
+    Oracle oracle(window);
+    QCoreApplication::setLibraryPaths(paths);
+    return oracle.load(&description) == window;
+}
+
 QString ReadError(const QByteArray& description)
 {
     QDialog root;
@@ -205,16 +216,22 @@ QString ReadError(const QByteArray& description)
     return {};
 }
 
-// The same from the bytes, as the program reads its stored descriptions.
-QString ReadErrorFromBytes(const QByteArray& description)
+// Reads the bytes, as the program reads its stored descriptions, into
+// `root`; the error, if any.
+QString ReadInto(QWidget* root, const QByteArray& description)
 {
-    QDialog root;
     try {
-        ReadForm(&root, description, QStringLiteral("probe.ui"));
+        ReadForm(root, description, QStringLiteral("probe.ui"));
     } catch (const FormDescriptionError& error) {
         return QString::fromStdString(error.what());
     }
     return {};
+}
+
+QString ReadErrorFromBytes(const QByteArray& description)
+{
+    QDialog root;
+    return ReadInto(&root, description);
 }
 
 } // namespace
@@ -228,15 +245,24 @@ private slots:
     void buildsWhatQUiLoaderBuilds_data()
     {
         QTest::addColumn<QString>("file");
+        // What QUiLoader reads: the same description as Qt 6.4's Designer
+        // writes it, whose QUiLoader reads no other.
+        QTest::addColumn<QString>("loaderFile");
         QTest::addColumn<bool>("dialog");
-        QTest::newRow("TFORM1") << ":/forms/TFORM1.ui" << false;
-        QTest::newRow("TFORM2") << ":/forms/TFORM2.ui" << true;
-        QTest::newRow("Designer's usual properties") << ":/tests/designer.ui" << true;
+        QTest::newRow("TFORM1") << ":/forms/TFORM1.ui"
+                                << ":/forms/TFORM1.ui" << false;
+        QTest::newRow("TFORM2") << ":/forms/TFORM2.ui"
+                                << ":/forms/TFORM2.ui" << true;
+        QTest::newRow("Designer's usual properties") << ":/tests/designer.ui"
+                                                     << ":/tests/designer.ui" << true;
+        QTest::newRow("the same from Designer 6.6") << ":/tests/designer-6.6.ui"
+                                                    << ":/tests/designer.ui" << true;
     }
 
     void buildsWhatQUiLoaderBuilds()
     {
         QFETCH(QString, file);
+        QFETCH(QString, loaderFile);
         QFETCH(bool, dialog);
         const auto make = [dialog]() -> std::unique_ptr<QWidget> {
             return dialog ? std::make_unique<QDialog>() : std::make_unique<QWidget>();
@@ -246,20 +272,72 @@ private slots:
 
         QFile description(file);
         QVERIFY(description.open(QIODevice::ReadOnly));
-        ReadForm(ours.get(), description, file);
-        QVERIFY(description.seek(0));
-        // No plugin path: QUiLoader would load every Designer plugin installed.
-        const QStringList paths = QCoreApplication::libraryPaths();
-        QCoreApplication::setLibraryPaths({});
-        Oracle oracle(theirs.get());
-        QCoreApplication::setLibraryPaths(paths);
-        QCOMPARE(oracle.load(&description), theirs.get());
+        try {
+            ReadForm(ours.get(), description, file);
+        } catch (const FormDescriptionError& error) {
+            QFAIL(error.what());
+        }
+        QFile loaderDescription(loaderFile);
+        QVERIFY(loaderDescription.open(QIODevice::ReadOnly));
+        QVERIFY(LoadWithQUiLoader(theirs.get(), loaderDescription));
 
         // Not an empty comparison: the description's controls are there.
         QVERIFY(ours->findChildren<QWidget*>().size() >= 5);
         Differences differences;
         differences.Compare(ours.get(), theirs.get(), ours->objectName());
         differences.CompareTabOrder(ours.get(), theirs.get());
+        QVERIFY2(differences.Empty(), qPrintable(differences.Report()));
+    }
+
+    // Values as Designer writes them, before Qt 6.6 and since, and what
+    // hand-edited descriptions hold, against QUiLoader.
+    void readsWhatQUiLoaderReads_data()
+    {
+        QTest::addColumn<QByteArray>("description");
+        // What QUiLoader reads, where it differs: the value as Qt 6.4's
+        // Designer writes it.
+        QTest::addColumn<QByteArray>("loaderReads");
+        const auto textFormat = [](const QByteArray& value) {
+            return Document(Label(Property("textFormat", "<enum>" + value + "</enum>")));
+        };
+        const auto alignment = [](const QByteArray& value) {
+            return Document(Label(Property("alignment", "<set>" + value + "</set>")));
+        };
+        QTest::newRow("qualified enumeration value")
+            << textFormat("Qt::TextFormat::PlainText") << textFormat("Qt::PlainText");
+        QTest::newRow("enumeration value without a scope") << textFormat("PlainText") << QByteArray();
+        QTest::newRow("qualified set") << alignment("Qt::AlignmentFlag::AlignLeft|Qt::AlignmentFlag::AlignTop")
+                                       << alignment("Qt::AlignLeft|Qt::AlignTop");
+        QTest::newRow("set before Designer 6.6") << alignment("Qt::AlignLeft|Qt::AlignTop") << QByteArray();
+        QTest::newRow("qualified set with spaces")
+            << alignment("Qt::AlignmentFlag::AlignLeft | Qt::AlignmentFlag::AlignTop")
+            << alignment("Qt::AlignLeft|Qt::AlignTop");
+        // What Designer does not write, but a hand-edited description may hold.
+        QTest::newRow("comment inside an element")
+            << Document(Label("<!-- for the translators -->" + Property("text", "<string>Alsó</string>")))
+            << QByteArray();
+        QTest::newRow("comment inside a text")
+            << Document(Label(Property("text", "<string>Al<!-- lower -->só</string>"))) << QByteArray();
+        QTest::newRow("comment after the end") << Document(Label({})) + "<!-- end -->\n" << QByteArray();
+        QTest::newRow("number with a plus sign")
+            << Document(Label(Property("margin", "<number>+7</number>"))) << QByteArray();
+        QTest::newRow("antialiased font")
+            << Document(Label(Property("font", "<font><antialiasing>true</antialiasing></font>"))) << QByteArray();
+    }
+
+    void readsWhatQUiLoaderReads()
+    {
+        QFETCH(QByteArray, description);
+        QFETCH(QByteArray, loaderReads);
+        QDialog ours;
+        const QString error = ReadInto(&ours, description);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QDialog theirs;
+        QBuffer buffer(loaderReads.isNull() ? &description : &loaderReads);
+        QVERIFY(buffer.open(QIODevice::ReadOnly));
+        QVERIFY(LoadWithQUiLoader(&theirs, buffer));
+        Differences differences;
+        differences.Compare(&ours, &theirs, ours.objectName());
         QVERIFY2(differences.Empty(), qPrintable(differences.Report()));
     }
 
@@ -310,6 +388,13 @@ private slots:
         QTest::newRow("enumeration value unknown")
             << Document(Label(Property("textFormat", "<enum>Qt::Fancy</enum>"))) << 4 << "<enum>"
             << "not a value of Qt::TextFormat";
+        // The scope of a qualified value is its property's enumeration.
+        QTest::newRow("value of another enumeration")
+            << Document(Label(Property("textFormat", "<enum>Qt::AlignmentFlag::PlainText</enum>"))) << 4 << "<enum>"
+            << "\"Qt::AlignmentFlag::PlainText\" is not a value of Qt::TextFormat";
+        QTest::newRow("value of no enumeration")
+            << Document(Label(Property("textFormat", "<enum>Qt::WrongEnum::PlainText</enum>"))) << 4 << "<enum>"
+            << "\"Qt::WrongEnum::PlainText\" is not a value of Qt::TextFormat";
         QTest::newRow("set for an enumeration")
             << Document(Label(Property("textFormat", "<set>Qt::PlainText</set>"))) << 4 << "<set>"
             << "not a set";
@@ -366,6 +451,12 @@ private slots:
             R"(<!DOCTYPE ui [<!ENTITY pw SYSTEM "file:/etc/passwd">]><ui version="4.0"/>)")
                                          << 1 << "the document"
                                          << "document type declaration";
+        // The only way to an entity QXmlStreamReader leaves unresolved: a
+        // declaration, which it takes inside an element too.
+        QTest::newRow("entity of a declaration inside")
+            << Document(R"(<!DOCTYPE ui SYSTEM "ui.dtd">)" + Label(Property("text", "<string>&pw;</string>"))) << 4
+            << R"(<widget class="QDialog" name="Probe">)"
+            << "a document type declaration";
         QTest::newRow("undeclared entity")
             << Document(Label(Property("text", "<string>&pw;</string>"))) << 4 << "<string>"
             << "pw";
@@ -387,6 +478,127 @@ private slots:
         QTest::newRow("two values") << Document(Property("enabled", "<bool>true</bool><bool>false</bool>")) << 4
                                     << "<bool>"
                                     << "a second value";
+
+        // The description's own elements.
+        QTest::newRow("description of a namespace") << QByteArray(R"(<ui xmlns="urn:q" version="4.0"/>)") << 1 << "<ui>"
+                                                    << "not a Qt Designer description";
+        QTest::newRow("two class names") << QByteArray(R"(<ui version="4.0"><class>A</class><class>B</class></ui>)")
+                                         << 1 << "<class>"
+                                         << "a second one";
+        QTest::newRow("no window") << QByteArray(R"(<ui version="4.0"><class>A</class></ui>)") << 1 << "the document"
+                                   << "no <widget>";
+        QTest::newRow("tab stops before the window")
+            << QByteArray(R"(<ui version="4.0"><tabstops/><widget class="QDialog" name="P"/></ui>)") << 1
+            << "<tabstops>"
+            << "before the window's <widget>";
+        QTest::newRow("layout defaults") << QByteArray(R"(<ui version="4.0"><widget class="QDialog" name="P"/>)"
+                                                       R"(<layoutdefault spacing="6" margin="11"/></ui>)")
+                                         << 1 << "<layoutdefault>"
+                                         << "not read by this program";
+        QTest::newRow("processing instruction after the end") << Document({}) + "<?render fast?>" << 7 << "the document"
+                                                              << "the processing instruction <?render?>";
+        QTest::newRow("element inside a text")
+            << Document(Label(Property("text", "<string>a<b>c</b></string>"))) << 4 << "<string>"
+            << "the element <b> inside a text";
+
+        // Widgets and properties.
+        QTest::newRow("widget without a name")
+            << Document(R"(<widget class="QLabel"/>)") << 4 << R"(<widget class="QLabel">)"
+            << "no name attribute";
+        QTest::newRow("native false") << Document(R"(<widget class="QWidget" name="Box1" native="false"/>)") << 4
+                                      << R"(<widget class="QWidget" name="Box1">)"
+                                      << R"(native "false", not "true")";
+        QTest::newRow("window of no window class")
+            << Document({}, "QObject") << 3 << R"(<widget class="QObject" name="Probe">)"
+            << "QObject is not a window class this program builds";
+        QTest::newRow("stdset other than 0")
+            << Document(R"(<property name="Left" stdset="1"><number>1</number></property>)") << 4
+            << R"(<property name="Left">)"
+            << R"(stdset "1"; only "0", a dynamic property, is read)";
+        // Named at the element the property is in, its end read.
+        QTest::newRow("property without a value")
+            << Document(Label(Property("text", {}))) << 4 << R"(<widget class="QLabel" name="Label1">)"
+            << "no value";
+        QTest::newRow("buddy as a string")
+            << Document(Label(Property("buddy", "<string>Edit1</string>"))) << 4 << "<string>"
+            << "a buddy is a <cstring>";
+        QTest::newRow("buddy the window itself")
+            << Document(Label(Property("buddy", "<cstring>Probe</cstring>"))) << 4 << "<cstring>"
+            << "the buddy Probe is no control of the window";
+        QTest::newRow("window geometry as a size")
+            << Document(Property("geometry", "<size><width>9</width><height>9</height></size>")) << 4 << "<size>"
+            << "the geometry is a <rect>";
+        QTest::newRow("enumeration for a text")
+            << Document(Label(Property("text", "<enum>Qt::PlainText</enum>"))) << 4 << "<enum>"
+            << "the property is not an enumeration";
+        QTest::newRow("enumeration as a dynamic property")
+            << Document(R"(<property name="Kind" stdset="0"><enum>Qt::PlainText</enum></property>)") << 4 << "<enum>"
+            << "the property is not an enumeration";
+
+        // Numbers: decimal digits after an optional sign.
+        const auto number = [](const QByteArray& text) {
+            return Document(R"(<property name="Left" stdset="0"><number>)" + text + "</number></property>");
+        };
+        const QString notANumber = QStringLiteral("\"%1\" is not a whole number from -2147483648 to 2147483647");
+        QTest::newRow("empty number") << number({}) << 4 << "<number>" << notANumber.arg(QString());
+        QTest::newRow("sign alone") << number("-") << 4 << "<number>" << notANumber.arg(u"-");
+        QTest::newRow("decimal fraction") << number("1.5") << 4 << "<number>" << notANumber.arg(u"1.5");
+        // Past what a 64-bit sum of digits holds.
+        QTest::newRow("twenty digits") << number("99999999999999999999") << 4 << "<number>"
+                                       << notANumber.arg(u"99999999999999999999");
+
+        // The parts of compound values.
+        const auto labelValue = [](const QByteArray& property, const QByteArray& value) {
+            return Document(Label(Property(property, value)));
+        };
+        QTest::newRow("not a part of a rectangle") << labelValue("geometry", "<rect><z>0</z></rect>") << 4 << "<z>"
+                                                   << "not a part of a rectangle";
+        QTest::newRow("rectangle part twice") << labelValue("geometry", "<rect><x>0</x><x>1</x></rect>") << 4 << "<x>"
+                                              << "a second one";
+        QTest::newRow("not a part of a size")
+            << labelValue("minimumSize", "<size><depth>1</depth></size>") << 4 << "<depth>"
+            << "not a part of a size";
+        QTest::newRow("size part twice") << labelValue("minimumSize", "<size><width>1</width><width>2</width></size>")
+                                         << 4 << "<width>"
+                                         << "a second one";
+        QTest::newRow("size without a width")
+            << labelValue("minimumSize", "<size><height>1</height></size>") << 4 << "<size>"
+            << "a size needs <width> and <height>";
+        QTest::newRow("size without a height")
+            << labelValue("minimumSize", "<size><width>1</width></size>") << 4 << "<size>"
+            << "a size needs <width> and <height>";
+        QTest::newRow("font attribute twice")
+            << labelValue("font", "<font><bold>true</bold><bold>false</bold></font>") << 4 << "<bold>"
+            << "a second one";
+        QTest::newRow("font without a family name")
+            << labelValue("font", "<font><family></family></font>") << 4 << "<family>"
+            << "no family name";
+        // As Designer wrote a font's weight up to Qt 5.
+        QTest::newRow("font weight") << labelValue("font", "<font><weight>75</weight></font>") << 4 << "<weight>"
+                                     << "not a font attribute this program reads";
+        const auto sizePolicy = [&labelValue](const QByteArray& parts) {
+            return labelValue("sizePolicy",
+                              R"(<sizepolicy hsizetype="Fixed" vsizetype="Fixed">)" + parts + "</sizepolicy>");
+        };
+        QTest::newRow("not a part of a size policy") << sizePolicy("<stretch>1</stretch>") << 4 << "<stretch>"
+                                                     << "not a part of a size policy";
+        QTest::newRow("stretch twice") << sizePolicy("<horstretch>1</horstretch><horstretch>2</horstretch>") << 4
+                                       << "<horstretch>"
+                                       << "a second one";
+
+        // Tab stops.
+        const auto tabStops = [](const QByteArray& stops) {
+            return QByteArray(R"(<ui version="4.0"><widget class="QDialog" name="P">)"
+                              R"(<widget class="QLabel" name="Label1"/></widget><tabstops>)")
+                   + stops + "</tabstops></ui>";
+        };
+        QTest::newRow("not a tab stop") << tabStops("<stop>Label1</stop>") << 1 << "<stop>"
+                                        << "not a tab stop";
+        QTest::newRow("tab stop twice") << tabStops("<tabstop>Label1</tabstop><tabstop>Label1</tabstop>") << 1
+                                        << "<tabstop>"
+                                        << "Label1 a second time";
+        QTest::newRow("tab stop the window itself") << tabStops("<tabstop>P</tabstop>") << 1 << "<tabstop>"
+                                                    << "\"P\" is no control of the window";
     }
 
     void refusesWhatItDoesNotKnow()
