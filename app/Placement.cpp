@@ -124,12 +124,21 @@ QScreen* ProgramScreen(const QWidget* window)
     return under ? under : QGuiApplication::primaryScreen();
 }
 
-QSize RoomOnScreen(const QWidget* window)
+QRect ScreenArea(const QWidget* window)
 {
     const QScreen* screen = ProgramScreen(window);
     if (!screen)
+        return {};
+    const QRect area = screen->availableGeometry();
+    return area.isEmpty() ? screen->geometry() : area;
+}
+
+QSize RoomOnScreen(const QWidget* window)
+{
+    const QRect area = ScreenArea(window);
+    if (area.isEmpty())
         return {QWIDGETSIZE_MAX, QWIDGETSIZE_MAX};
-    return screen->availableGeometry().size().shrunkBy(Frame(window));
+    return area.size().shrunkBy(Frame(window));
 }
 
 void MoveFrame(QWidget* window, QPoint corner)
@@ -144,8 +153,8 @@ void MoveFrame(QWidget* window, QPoint corner)
 
 void PlaceOnScreen(QWidget* window)
 {
-    const QScreen* screen = ProgramScreen(window);
-    if (!window->isWindow() || !screen)
+    const QRect area = ScreenArea(window);
+    if (!window->isWindow() || area.isEmpty())
         return;
     // pos() is where the frame's corner is, or is to be. A window still
     // where it was last fitted to goes from the place it had before that
@@ -154,7 +163,7 @@ void PlaceOnScreen(QWidget* window)
     QPoint from = window->pos();
     if (window->property(kFittedTo).toPoint() == from && window->property(kFittedFrom).isValid())
         from = window->property(kFittedFrom).toPoint();
-    const QPoint place = FitInto(QRect(from, window->size().grownBy(Frame(window))), screen->availableGeometry());
+    const QPoint place = FitInto(QRect(from, window->size().grownBy(Frame(window))), area);
     if (place != window->pos())
         MoveFrame(window, place);
     window->setProperty(kFittedFrom, from);

@@ -56,6 +56,25 @@ class TwoMonitors(Session):
         return display, auth
 
 
+class ShrunkRoot(Session):
+    """A server of 1280x800 whose root window was shrunk to 800x600
+    (xrandr --fb): xrandr turns the output off, shrinks the root and then
+    fails to turn the output on again, which leaves a root that no output
+    shows."""
+
+    SCREEN = "1280x800x24"
+    ROOT = (800, 600)
+
+    def _start_x(self):
+        display, auth = super()._start_x()
+        env = {"PATH": os.environ["PATH"], "DISPLAY": display, "XAUTHORITY": auth}
+        subprocess.run(["xrandr", "--fb", "%dx%d" % self.ROOT], env=env, capture_output=True)
+        root = subprocess.run(["xwininfo", "-root"], env=env, capture_output=True, encoding="utf-8").stdout
+        size = tuple(int(re.search(rf"{key}:\s+(\d+)", root).group(1)) for key in ("Width", "Height"))
+        check(size == self.ROOT, f"the root window is {size}, not {self.ROOT}")
+        return display, auth
+
+
 def scaled_env(s, scale):
     return dict(s.env, QT_SCALE_FACTOR=str(scale))
 
@@ -275,6 +294,23 @@ def case_two_monitors(s):
     wait_value("the main window on the left monitor", lambda: frame_rect(s, main), lambda f: inside(f, left))
     dialog = open_dialog_by_keys(s)
     wait_placed(s, dialog, "the dialog", (303, 192), left)
+
+
+@on(ShrunkRoot)
+def case_shrunk_root(s):
+    """Qt is told of a screen of no size: the dialog and the error box are
+    still shown on the root window, and the main window takes the keys
+    again once the box is dismissed."""
+    area = (0, 0) + ShrunkRoot.ROOT
+    main = start(s, 1)
+    dialog = open_dialog_by_keys(s)
+    frame = wait_value(f"the dialog wholly on {area}", lambda: frame_rect(s, dialog), lambda f: inside(f, area))
+    print(f"shrunk root: dialog at {frame}")
+    error_box_on(s, area, "error-box-shrunk-root.png")
+    wait_value("the main window active again", s.active_window, lambda wid: wid == main)
+    open_dialog_by_keys(s)
+    s.key("alt+F4")
+    s.wait_gone(DIALOG)
 
 
 def case_minimised_dialog(s):
