@@ -5,6 +5,7 @@
 
 #include "WindowOwner.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QMargins>
@@ -79,6 +80,40 @@ private:
 
     QPointer<QWidget> window_;
 };
+
+// A monitor unplugged, or one whose free area shrank, leaves windows where
+// nothing shows them: every window shown is placed again, the main window
+// first, as it decides where the others go. Not on each change of a
+// window's own screen: that comes as the user drags it across monitors.
+void RefitShownWindows()
+{
+    QWidget* main = MainWindow();
+    if (main && main->isVisible())
+        PlaceOnScreen(main);
+    const auto windows = QApplication::topLevelWidgets();
+    for (QWidget* window : windows) {
+        const Qt::WindowType type = window->windowType();
+        if (window != main && window->isVisible() && (type == Qt::Window || type == Qt::Dialog))
+            PlaceOnScreen(window);
+    }
+}
+
+// Once Qt has moved the windows of a screen that went to another one.
+void RefitSoon()
+{
+    QMetaObject::invokeMethod(qApp, &RefitShownWindows, Qt::QueuedConnection);
+}
+
+void RefitWhenScreensChange()
+{
+    const auto watch = [](const QScreen* screen) {
+        QObject::connect(screen, &QScreen::availableGeometryChanged, qApp, &RefitSoon);
+    };
+    for (const QScreen* screen : QGuiApplication::screens())
+        watch(screen);
+    QObject::connect(qApp, &QGuiApplication::screenAdded, qApp, watch);
+    QObject::connect(qApp, &QGuiApplication::screenRemoved, qApp, &RefitSoon);
+}
 
 class PlaceWhenShown : public QObject {
 public:
@@ -175,5 +210,7 @@ void PlaceOnScreen(QWidget* window)
 
 void PlaceOnScreenWhenShown(QWidget* window)
 {
+    static const bool watching = (RefitWhenScreensChange(), true);
+    (void)watching;
     window->installEventFilter(new PlaceWhenShown(window));
 }
