@@ -316,21 +316,23 @@ def case_shrunk_root(s):
 @on(TwoMonitors)
 def case_monitor_unplugged(s):
     """The monitor that shows the main window and the dialog goes away
-    (xrandr --delmonitor): both come wholly onto the one left, each the
-    least distance (to its right edge, at the same height), and the dialog
-    still holds the keys."""
+    (xrandr --delmonitor), and the window manager moves them as it likes:
+    both come wholly onto the monitor left, the main window the least
+    distance from where the user put it (to that monitor's right edge, at
+    the same height), the dialog back at its designed place, which only the
+    other monitor kept it from; the dialog still holds the keys."""
     left, right = TwoMonitors.MONITORS["left"], TwoMonitors.MONITORS["right"]
     main = start(s, 1)
     s.x("xdotool", "windowmove", str(main), "1300", "150", must=True)
-    wait_value("the main window on the right monitor", lambda: frame_rect(s, main), lambda f: inside(f, right))
+    before = wait_value("the main window on the right monitor", lambda: frame_rect(s, main),
+                        lambda f: inside(f, right))
     dialog = open_dialog_by_keys(s)
     wait_placed(s, dialog, "the dialog", (303, 192), right)
-    before = {wid: frame_rect(s, wid) for wid in (main, dialog)}
     s.x("xrandr", "--delmonitor", "right", must=True)
-    for wid, what in ((main, "the main window"), (dialog, "the dialog")):
-        frame = wait_value(f"{what} moved the least onto {left}", lambda: frame_rect(s, wid),
-                           lambda f: inside(f, left) and f[2] == left[2] and f[1] == before[wid][1])
-        print(f"monitor unplugged: {what} from {before[wid]} to {frame}")
+    frame = wait_value(f"the main window moved the least onto {left}", lambda: frame_rect(s, main),
+                       lambda f: inside(f, left) and f[2] == left[2] and f[1] == before[1])
+    print(f"monitor unplugged: the main window from {before} to {frame}")
+    wait_placed(s, dialog, "the dialog", (303, 192), left)
     wait_value("the dialog active", s.active_window, lambda wid: wid == dialog)
     s.type("7")
     edit = wait_for("the lower bound box", lambda: next(
