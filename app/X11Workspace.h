@@ -1,0 +1,12 @@
+// SPDX-FileCopyrightText: The Véletlen developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#pragma once
+
+class QWindow;
+
+// On X11, asks the window manager to show `window` on the workspace that
+// shows `like` (_NET_WM_DESKTOP, as EWMH has a client ask it), when the two
+// differ and `like` is not on every workspace. Elsewhere, and where the
+// window manager names no workspaces, it does nothing.
+void MoveToWorkspaceOf(QWindow* window, const QWindow* like);
