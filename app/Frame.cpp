@@ -12,6 +12,7 @@
 #include <QLayout>
 #include <QMessageBox>
 #include <QPointer>
+#include <QScreen>
 #include <QScrollArea>
 #include <QShowEvent>
 #include <QWidget>
@@ -55,16 +56,18 @@ protected:
     // box takes the size its texts ask for, and Qt's sizing is skipped.
     bool event(QEvent* event) override
     {
-        if (event->type() != QEvent::LayoutRequest || !ScreenArea(this).isEmpty())
+        if (event->type() != QEvent::LayoutRequest || !OnScreenOfNoSize())
             return QMessageBox::event(event);
         SizeWithoutScreen();
         return QDialog::event(event); // NOLINT(bugprone-parent-virtual-call): Qt's would size it again
     }
 
 private:
+    bool OnScreenOfNoSize() const { return !screen() || screen()->availableGeometry().isEmpty(); }
+
     void SizeWithoutScreen()
     {
-        if (!ScreenArea(this).isEmpty())
+        if (!OnScreenOfNoSize())
             return;
         const QLayout* grid = layout();
         const int width = grid->totalSizeHint().width();

@@ -5,6 +5,10 @@
 
 #include "WindowOwner.h"
 
+#ifdef VELETLEN_X11
+#include "X11Desktop.h"
+#endif
+
 #include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
@@ -203,8 +207,17 @@ QRect ScreenArea(const QWidget* window)
     const QScreen* screen = ProgramScreen(window);
     if (!screen)
         return {};
-    const QRect area = screen->availableGeometry();
-    return area.isEmpty() ? screen->geometry() : area;
+    QRect area = screen->availableGeometry();
+    if (area.isEmpty())
+        area = screen->geometry();
+#ifdef VELETLEN_X11
+    // No output shows the root window: the root is all there is.
+    if (area.isEmpty()) {
+        const QWidget* main = MainWindow();
+        area = RootWindowArea(window->windowHandle() ? window->windowHandle() : main ? main->windowHandle() : nullptr);
+    }
+#endif
+    return area;
 }
 
 QSize RoomOnScreen(const QWidget* window)

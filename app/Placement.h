@@ -21,9 +21,10 @@ QPoint FitInto(const QRect& frame, const QRect& area);
 QScreen* ProgramScreen(const QWidget* window);
 
 // The area the program's windows are kept in: the free area of the program's
-// screen. Empty where the window system gives that screen no size, as X11
-// does when no output shows the root window: nothing is known of it then,
-// and windows keep their own size and place.
+// screen. Where the window system gives that screen no size, as X11 does
+// when no output shows the root window, the root window on X11; empty
+// elsewhere: nothing is known of it then, and windows keep their own size
+// and place.
 QRect ScreenArea(const QWidget* window);
 
 // The largest size a window's inside can have and its frame still fit on

@@ -4,7 +4,7 @@
 #include "WindowOwner.h"
 
 #ifdef VELETLEN_X11
-#include "X11Workspace.h"
+#include "X11Desktop.h"
 #endif
 
 #include <QApplication>

@@ -298,14 +298,14 @@ def case_two_monitors(s):
 
 @on(ShrunkRoot)
 def case_shrunk_root(s):
-    """Qt is told of a screen of no size: the dialog and the error box are
-    still shown on the root window, and the main window takes the keys
-    again once the box is dismissed."""
+    """Qt is told of a screen of no size: the windows are placed on the
+    root window as on a screen of its size, the error box is shown there,
+    and the main window takes the keys again once the box is dismissed."""
     area = (0, 0) + ShrunkRoot.ROOT
     main = start(s, 1)
+    wait_placed(s, main, "the main window", (200, 116), area)
     dialog = open_dialog_by_keys(s)
-    frame = wait_value(f"the dialog wholly on {area}", lambda: frame_rect(s, dialog), lambda f: inside(f, area))
-    print(f"shrunk root: dialog at {frame}")
+    wait_placed(s, dialog, "the dialog", (303, 192), area)
     error_box_on(s, area, "error-box-shrunk-root.png")
     wait_value("the main window active again", s.active_window, lambda wid: wid == main)
     open_dialog_by_keys(s)

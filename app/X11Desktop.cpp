@@ -1,9 +1,12 @@
 // SPDX-FileCopyrightText: The Véletlen developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "X11Workspace.h"
+#include "X11Desktop.h"
 
 #include <QGuiApplication>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
 #include <QWindow>
 
 #include <xcb/xcb.h>
@@ -46,24 +49,47 @@ std::optional<std::uint32_t> Workspace(xcb_connection_t* connection, xcb_window_
     return workspace;
 }
 
+// The X connection, if the program is on X11 (Qt's offscreen platform has
+// the interface, and no connection).
+xcb_connection_t* Connection()
+{
+    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+Reply<xcb_get_geometry_reply_t> Geometry(xcb_connection_t* connection, xcb_drawable_t drawable)
+{
+    return Reply<xcb_get_geometry_reply_t>(
+        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, drawable), nullptr));
+}
+
 } // namespace
+
+QRect RootWindowArea(const QWindow* window)
+{
+    xcb_connection_t* connection = Connection();
+    if (!connection || !window || !window->handle())
+        return {};
+    const auto own = Geometry(connection, static_cast<xcb_window_t>(window->winId()));
+    const auto root = own ? Geometry(connection, own->root) : nullptr;
+    if (!root)
+        return {};
+    return {QPoint(), QSize(root->width, root->height) / window->devicePixelRatio()};
+}
 
 void MoveToWorkspaceOf(QWindow* window, const QWindow* like)
 {
-    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11 || !window || !like || !window->handle() || !like->handle())
+    xcb_connection_t* connection = Connection();
+    if (!connection || !window || !like || !window->handle() || !like->handle())
         return;
-    // Qt's offscreen platform has the interface, and no connection.
-    xcb_connection_t* connection = x11->connection();
-    const xcb_atom_t atom = connection ? DesktopAtom(connection) : XCB_ATOM_NONE;
+    const xcb_atom_t atom = DesktopAtom(connection);
     if (atom == XCB_ATOM_NONE)
         return;
     const auto wanted = Workspace(connection, static_cast<xcb_window_t>(like->winId()), atom);
     const auto xid = static_cast<xcb_window_t>(window->winId());
     if (!wanted || *wanted == kEveryWorkspace || Workspace(connection, xid, atom) == wanted)
         return;
-    const Reply<xcb_get_geometry_reply_t> geometry(
-        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, xid), nullptr));
+    const auto geometry = Geometry(connection, xid);
     if (!geometry)
         return;
     // A mapped window's workspace is the window manager's to change: the
