@@ -5,7 +5,7 @@
 KWin and sway on Wayland, icewm on X11. The same cases on each: a typical
 session, a minimised dialog brought back, a click on the blocked main
 window then typing, a close request for the blocked main window, the error
-box. Named DESKTOP_CASE:
+box; on icewm, a dialog moved to another workspace. Named DESKTOP_CASE:
 
     desktop_cases.py mutter_close_request --program build/app/veletlen --forms forms --out DIR
 """

@@ -5,7 +5,8 @@
 box are (WM_TRANSIENT_FOR), where the error box opens, that a long interval
 stays readable, and that a minimised dialog comes back, at 100 % and 200 %;
 every window wholly on small screens and on the monitor that shows the main
-window, and the full 32-bit result line on a narrow screen.
+window (also once the other monitor is gone, and on a root window no output
+shows), and the full 32-bit result line on a narrow screen.
 
     window_cases.py CASE --program build/app/veletlen --forms forms --out DIR
 """
