@@ -82,7 +82,8 @@ void MoveToWorkspaceOf(QWindow* window, const QWindow* like)
     xcb_connection_t* connection = Connection();
     if (!connection || !window || !like || !window->handle() || !like->handle())
         return;
-    const xcb_atom_t atom = DesktopAtom(connection);
+    // Asked for once: each click on a blocked window comes here.
+    static const xcb_atom_t atom = DesktopAtom(connection);
     if (atom == XCB_ATOM_NONE)
         return;
     const auto wanted = Workspace(connection, static_cast<xcb_window_t>(like->winId()), atom);
