@@ -135,16 +135,14 @@ void RefitShownWindows()
         if (window != main && window->isVisible() && (type == Qt::Window || type == Qt::Dialog))
             windows.emplace_back(window, FitFrom(window));
     }
-    // Once Qt has moved the windows of a screen that went to another one.
-    QMetaObject::invokeMethod(
-        qApp,
-        [windows] {
+    const auto fit = [windows] {
         for (const auto& [window, from] : windows) {
             if (window && window->isVisible())
                 FitOnScreen(window, from);
         }
-        },
-        Qt::QueuedConnection);
+    };
+    // Once Qt has moved the windows of a screen that went to another one.
+    QMetaObject::invokeMethod(qApp, fit, Qt::QueuedConnection);
 }
 
 void RefitWhenScreensChange()
