@@ -9,6 +9,7 @@
 
 #include <QGridLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
@@ -38,6 +39,7 @@ protected:
     void showEvent(QShowEvent* event) override
     {
         QMessageBox::showEvent(event);
+        SizeWithoutScreen();
         const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
         if (!owner || event->spontaneous())
             return;
@@ -45,6 +47,32 @@ protected:
         const QSize frame = size().grownBy(FrameMargins(this, owner));
         MoveFrame(this, ownerFrame.center() - QPoint(frame.width() / 2, frame.height() / 2));
         PlaceOnScreen(this);
+    }
+
+    // QMessageBox sizes itself to its screen's width when shown and on each
+    // layout request: for a screen of no size it makes itself 0 wide, and a
+    // window of no size is not mapped (or is unmapped), which would leave
+    // the main window blocked behind nothing. With no screen to keep to, the
+    // box takes the size its texts ask for, and Qt's sizing is skipped.
+    bool event(QEvent* event) override
+    {
+        if (event->type() != QEvent::LayoutRequest || !OnScreenOfNoSize())
+            return QMessageBox::event(event);
+        SizeWithoutScreen();
+        return QDialog::event(event); // NOLINT(bugprone-parent-virtual-call): Qt's would size it again
+    }
+
+private:
+    bool OnScreenOfNoSize() const { return !screen() || screen()->availableGeometry().isEmpty(); }
+
+    void SizeWithoutScreen()
+    {
+        if (!OnScreenOfNoSize())
+            return;
+        const QLayout* grid = layout();
+        const int width = grid->totalSizeHint().width();
+        setFixedSize(width,
+                     grid->hasHeightForWidth() ? grid->totalHeightForWidth(width) : grid->totalSizeHint().height());
     }
 };
 
@@ -59,10 +87,10 @@ void ScrollWhenTooBig(QMessageBox& box)
 {
     auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
     auto* grid = qobject_cast<QGridLayout*>(box.layout());
-    const QScreen* screen = ProgramScreen(&box);
-    if (!label || !grid || !screen)
+    const QRect area = ScreenArea(&box);
+    if (!label || !grid || area.isEmpty())
         return;
-    const QSize room = screen->availableGeometry().size() / 2;
+    const QSize room = area.size() / 2;
     label->setWordWrap(true);
     if (label->minimumSizeHint().width() <= room.width() && label->heightForWidth(room.width()) <= room.height())
         return;

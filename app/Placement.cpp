@@ -5,13 +5,22 @@
 
 #include "WindowOwner.h"
 
+#ifdef VELETLEN_X11
+#include "X11Desktop.h"
+#endif
+
+#include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QMargins>
 #include <QPointer>
 #include <QScreen>
+#include <QVariant>
 #include <QWidget>
 #include <QWindow>
+
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -80,6 +89,73 @@ private:
     QPointer<QWidget> window_;
 };
 
+// Where a window is fitted from: where it is or, still where it was last
+// fitted to, where it was before that (its designed place, or where the
+// user left it), so that back on a screen with room for it, it is there
+// again.
+QPoint FitFrom(const QWidget* window)
+{
+    const QPoint at = window->pos();
+    const QVariant from = window->property(kFittedFrom);
+    return window->property(kFittedTo).toPoint() == at && from.isValid() ? from.toPoint() : at;
+}
+
+void FitOnScreen(QWidget* window, QPoint from)
+{
+    const QRect area = ScreenArea(window);
+    if (!window->isWindow() || area.isEmpty())
+        return;
+    // pos() is where the frame's corner is, or is to be.
+    const QPoint place = FitInto(QRect(from, window->size().grownBy(Frame(window))), area);
+    if (place != window->pos())
+        MoveFrame(window, place);
+    window->setProperty(kFittedFrom, from);
+    window->setProperty(kFittedTo, place);
+    if (KnownFrame(window).isNull()
+        && !window->findChild<QObject*>(QLatin1StringView(FitOnceFramed::kName), Qt::FindDirectChildrenOnly))
+        new FitOnceFramed(window);
+}
+
+// A monitor unplugged, or one whose free area changed, leaves windows where
+// nothing shows them: every window shown is placed again, the main window
+// first, as it decides where the others go. Each goes from where it would
+// have before the change, taken at once: a window manager may move windows
+// on its own meanwhile, and that is no place the user chose. Not on each
+// change of a window's own screen: that comes as the user drags it across
+// monitors.
+void RefitShownWindows()
+{
+    std::vector<std::pair<QPointer<QWidget>, QPoint>> windows;
+    QWidget* main = MainWindow();
+    if (main && main->isVisible())
+        windows.emplace_back(main, FitFrom(main));
+    const auto all = QApplication::topLevelWidgets();
+    for (QWidget* window : all) {
+        const Qt::WindowType type = window->windowType();
+        if (window != main && window->isVisible() && (type == Qt::Window || type == Qt::Dialog))
+            windows.emplace_back(window, FitFrom(window));
+    }
+    const auto fit = [windows] {
+        for (const auto& [window, from] : windows) {
+            if (window && window->isVisible())
+                FitOnScreen(window, from);
+        }
+    };
+    // Once Qt has moved the windows of a screen that went to another one.
+    QMetaObject::invokeMethod(qApp, fit, Qt::QueuedConnection);
+}
+
+void RefitWhenScreensChange()
+{
+    const auto watch = [](const QScreen* screen) {
+        QObject::connect(screen, &QScreen::availableGeometryChanged, qApp, &RefitShownWindows);
+    };
+    for (const QScreen* screen : QGuiApplication::screens())
+        watch(screen);
+    QObject::connect(qApp, &QGuiApplication::screenAdded, qApp, watch);
+    QObject::connect(qApp, &QGuiApplication::screenRemoved, qApp, &RefitShownWindows);
+}
+
 class PlaceWhenShown : public QObject {
 public:
     using QObject::QObject;
@@ -124,12 +200,30 @@ QScreen* ProgramScreen(const QWidget* window)
     return under ? under : QGuiApplication::primaryScreen();
 }
 
-QSize RoomOnScreen(const QWidget* window)
+QRect ScreenArea(const QWidget* window)
 {
     const QScreen* screen = ProgramScreen(window);
     if (!screen)
+        return {};
+    QRect area = screen->availableGeometry();
+    if (area.isEmpty())
+        area = screen->geometry();
+#ifdef VELETLEN_X11
+    // No output shows the root window: the root is all there is.
+    if (area.isEmpty()) {
+        const QWidget* main = MainWindow();
+        area = RootWindowArea(window->windowHandle() ? window->windowHandle() : main ? main->windowHandle() : nullptr);
+    }
+#endif
+    return area;
+}
+
+QSize RoomOnScreen(const QWidget* window)
+{
+    const QRect area = ScreenArea(window);
+    if (area.isEmpty())
         return {QWIDGETSIZE_MAX, QWIDGETSIZE_MAX};
-    return screen->availableGeometry().size().shrunkBy(Frame(window));
+    return area.size().shrunkBy(Frame(window));
 }
 
 void MoveFrame(QWidget* window, QPoint corner)
@@ -144,27 +238,12 @@ void MoveFrame(QWidget* window, QPoint corner)
 
 void PlaceOnScreen(QWidget* window)
 {
-    const QScreen* screen = ProgramScreen(window);
-    if (!window->isWindow() || !screen)
-        return;
-    // pos() is where the frame's corner is, or is to be. A window still
-    // where it was last fitted to goes from the place it had before that
-    // (its designed one, or where the user left it): back on a screen with
-    // room for it, it is there again.
-    QPoint from = window->pos();
-    if (window->property(kFittedTo).toPoint() == from && window->property(kFittedFrom).isValid())
-        from = window->property(kFittedFrom).toPoint();
-    const QPoint place = FitInto(QRect(from, window->size().grownBy(Frame(window))), screen->availableGeometry());
-    if (place != window->pos())
-        MoveFrame(window, place);
-    window->setProperty(kFittedFrom, from);
-    window->setProperty(kFittedTo, place);
-    if (KnownFrame(window).isNull()
-        && !window->findChild<QObject*>(QLatin1StringView(FitOnceFramed::kName), Qt::FindDirectChildrenOnly))
-        new FitOnceFramed(window);
+    FitOnScreen(window, FitFrom(window));
 }
 
 void PlaceOnScreenWhenShown(QWidget* window)
 {
+    static const bool watching = (RefitWhenScreensChange(), true);
+    (void)watching;
     window->installEventFilter(new PlaceWhenShown(window));
 }

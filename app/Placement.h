@@ -20,6 +20,13 @@ QPoint FitInto(const QRect& frame, const QRect& area);
 // window; before that is shown, the one under the window's own place.
 QScreen* ProgramScreen(const QWidget* window);
 
+// The area the program's windows are kept in: the free area of the program's
+// screen. Where the window system gives that screen no size, as X11 does
+// when no output shows the root window, the root window on X11; empty
+// elsewhere: nothing is known of it then, and windows keep their own size
+// and place.
+QRect ScreenArea(const QWidget* window);
+
 // The largest size a window's inside can have and its frame still fit on
 // the program's screen.
 QSize RoomOnScreen(const QWidget* window);

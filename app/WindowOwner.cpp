@@ -3,6 +3,10 @@
 
 #include "WindowOwner.h"
 
+#ifdef VELETLEN_X11
+#include "X11Desktop.h"
+#endif
+
 #include <QApplication>
 #include <QPointer>
 #include <QWidget>
@@ -48,6 +52,17 @@ void BringModalForward()
         return;
     if (modal->windowState() & Qt::WindowMinimized)
         modal->setWindowState(modal->windowState() & ~Qt::WindowMinimized);
+#ifdef VELETLEN_X11
+    // Moved to another workspace, it would block its owner unseen: it comes
+    // to the owner's workspace before it is activated.
+    if (QWindow* handle = modal->windowHandle()) {
+        const QWidget* main = MainWindow();
+        const QWindow* owner = handle->transientParent() ? handle->transientParent()
+                               : main                    ? main->windowHandle()
+                                                         : nullptr;
+        MoveToWorkspaceOf(handle, owner);
+    }
+#endif
     modal->raise();
     modal->activateWindow();
 }

@@ -5,7 +5,7 @@
 KWin and sway on Wayland, icewm on X11. The same cases on each: a typical
 session, a minimised dialog brought back, a click on the blocked main
 window then typing, a close request for the blocked main window, the error
-box. Named DESKTOP_CASE:
+box; on icewm, a dialog moved to another workspace. Named DESKTOP_CASE:
 
     desktop_cases.py mutter_close_request --program build/app/veletlen --forms forms --out DIR
 """
@@ -197,12 +197,34 @@ def error_box(s):
     check(app.running(), "the program ended after the error")
 
 
+def dialog_on_another_workspace(s):
+    """The dialog moved to another workspace (as its window menu or a pager
+    does): a click on the blocked main window brings it to the main
+    window's workspace, in front with the keys, and that workspace stays."""
+    app = DesktopApp(s)
+    app.open_dialog()
+    main, dialog = s.window(MAIN), s.window(DIALOG)
+    home = s.x("xdotool", "get_desktop_for_window", str(main), must=True).strip()
+    s.x("xdotool", "set_desktop_for_window", str(dialog), str(int(home) + 1), must=True)
+    s.wait_no_view(DIALOG)
+    s.click_output(*app.main_spot())
+    wait_for("the dialog back on the main window's workspace", lambda: s.x(
+        "xdotool", "get_desktop_for_window", str(dialog)).strip() == home)
+    app.dialog_back()
+    expect_equal("the workspace shown", s.x("xdotool", "get_desktop", must=True).strip(), home)
+    s.type("6")
+    app.wait_text("Form2.Edit1 after the dialog came back", app.edit1, "6")
+    app.press_dialog("Button2")
+    check(app.running(), "the program ended")
+
+
 # The cases each desktop passes today; the README says what the others do.
 DESKTOPS = {
     "mutter": (Mutter, (typical_session, minimised_dialog, click_then_type, close_request, error_box)),
     "kwin": (KWin, (typical_session, minimised_dialog, click_then_type, close_request, error_box)),
     "sway": (Sway, (typical_session, click_then_type, close_request, error_box)),
-    "icewm": (IceWM, (typical_session, minimised_dialog, click_then_type, close_request, error_box)),
+    "icewm": (IceWM, (typical_session, minimised_dialog, click_then_type, close_request, error_box,
+                      dialog_on_another_workspace)),
 }
 
 

@@ -5,7 +5,8 @@
 box are (WM_TRANSIENT_FOR), where the error box opens, that a long interval
 stays readable, and that a minimised dialog comes back, at 100 % and 200 %;
 every window wholly on small screens and on the monitor that shows the main
-window, and the full 32-bit result line on a narrow screen.
+window (also once the other monitor is gone, and on a root window no output
+shows), and the full 32-bit result line on a narrow screen.
 
     window_cases.py CASE --program build/app/veletlen --forms forms --out DIR
 """
@@ -53,6 +54,25 @@ class TwoMonitors(Session):
             w, h = x1 - x0, y1 - y0
             subprocess.run(["xrandr", "--setmonitor", name, f"{w}/{w * 254 // 960}x{h}/{h * 254 // 960}+{x0}+{y0}",
                             output], env=env, check=True, capture_output=True)
+        return display, auth
+
+
+class ShrunkRoot(Session):
+    """A server of 1280x800 whose root window was shrunk to 800x600
+    (xrandr --fb): xrandr turns the output off, shrinks the root and then
+    fails to turn the output on again, which leaves a root that no output
+    shows."""
+
+    SCREEN = "1280x800x24"
+    ROOT = (800, 600)
+
+    def _start_x(self):
+        display, auth = super()._start_x()
+        env = {"PATH": os.environ["PATH"], "DISPLAY": display, "XAUTHORITY": auth}
+        subprocess.run(["xrandr", "--fb", "%dx%d" % self.ROOT], env=env, capture_output=True)
+        root = subprocess.run(["xwininfo", "-root"], env=env, capture_output=True, encoding="utf-8").stdout
+        size = tuple(int(re.search(rf"{key}:\s+(\d+)", root).group(1)) for key in ("Width", "Height"))
+        check(size == self.ROOT, f"the root window is {size}, not {self.ROOT}")
         return display, auth
 
 
@@ -275,6 +295,50 @@ def case_two_monitors(s):
     wait_value("the main window on the left monitor", lambda: frame_rect(s, main), lambda f: inside(f, left))
     dialog = open_dialog_by_keys(s)
     wait_placed(s, dialog, "the dialog", (303, 192), left)
+
+
+@on(ShrunkRoot)
+def case_shrunk_root(s):
+    """Qt is told of a screen of no size: the windows are placed on the
+    root window as on a screen of its size, the error box is shown there,
+    and the main window takes the keys again once the box is dismissed."""
+    area = (0, 0) + ShrunkRoot.ROOT
+    main = start(s, 1)
+    wait_placed(s, main, "the main window", (200, 116), area)
+    dialog = open_dialog_by_keys(s)
+    wait_placed(s, dialog, "the dialog", (303, 192), area)
+    error_box_on(s, area, "error-box-shrunk-root.png")
+    wait_value("the main window active again", s.active_window, lambda wid: wid == main)
+    open_dialog_by_keys(s)
+    s.key("alt+F4")
+    s.wait_gone(DIALOG)
+
+
+@on(TwoMonitors)
+def case_monitor_unplugged(s):
+    """The monitor that shows the main window and the dialog goes away
+    (xrandr --delmonitor), and the window manager moves them as it likes:
+    both come wholly onto the monitor left, the main window the least
+    distance from where the user put it (to that monitor's right edge, at
+    the same height), the dialog back at its designed place, which only the
+    other monitor kept it from; the dialog still holds the keys."""
+    left, right = TwoMonitors.MONITORS["left"], TwoMonitors.MONITORS["right"]
+    main = start(s, 1)
+    s.x("xdotool", "windowmove", str(main), "1300", "150", must=True)
+    before = wait_value("the main window on the right monitor", lambda: frame_rect(s, main),
+                        lambda f: inside(f, right))
+    dialog = open_dialog_by_keys(s)
+    wait_placed(s, dialog, "the dialog", (303, 192), right)
+    s.x("xrandr", "--delmonitor", "right", must=True)
+    frame = wait_value(f"the main window moved the least onto {left}", lambda: frame_rect(s, main),
+                       lambda f: inside(f, left) and f[2] == left[2] and f[1] == before[1])
+    print(f"monitor unplugged: the main window from {before} to {frame}")
+    wait_placed(s, dialog, "the dialog", (303, 192), left)
+    wait_value("the dialog active", s.active_window, lambda wid: wid == dialog)
+    s.type("7")
+    edit = wait_for("the lower bound box", lambda: next(
+        c for c in s.accessible_window(DIALOG) if c.getRoleName() == "text" and c.name == CAPTIONS["Form2"]["Label1"]))
+    wait_value("the lower bound box takes the keys", lambda: s.text_of(edit), lambda v: v == "7")
 
 
 def case_minimised_dialog(s):
