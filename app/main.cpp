@@ -15,6 +15,7 @@
 int main(int argc, char** argv)
 {
     ReopenClosedStandardStreams();
+    IgnoreBrokenPipes();
     // A start that stalls inside Qt, before any window, still ends on them.
     if (!CatchTerminationSignals()) {
         std::fputs("veletlen: cannot install the SIGTERM and SIGINT handlers\n", stderr);

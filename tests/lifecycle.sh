@@ -6,7 +6,8 @@
 # and from the open dialog; during a start stalled on a bus that never
 # answers (the session bus, the accessibility bus) they end it at once the
 # default way; an X server that goes away ends it with one line on stderr
-# and a non-zero code, neither hanging nor crashing.
+# and a non-zero code, neither hanging nor crashing; a standard error whose
+# reader has gone does not end it.
 # Usage: lifecycle.sh PROGRAM
 set -uo pipefail
 program=$1
@@ -69,7 +70,8 @@ open_dialog() {
     [ -n "$(window 'Intervallum beállítás')" ]
 }
 
-# The program, no longer the timeout that starts it: sets $pid.
+# The program, no longer the timeout that starts it (or the python that
+# starts it in turn): sets $pid.
 timeout_exe=$(realpath "$(command -v timeout)")
 started() {
     pid=$({ tr -d ' ' <"/proc/$runner/task/$runner/children"; } 2>/dev/null)
@@ -96,7 +98,7 @@ handlers_installed() {
 # another), and leaves its exit code in $code and its stderr in $work/err.
 run_case() {
     # A hang ends at timeout's SIGKILL (code 137).
-    timeout -s KILL 15 "$program" 2>"$work/err" &
+    timeout -s KILL 15 ${launch[@]+"${launch[@]}"} "$program" 2>"$work/err" &
     runner=$!
     local _
     for _ in $(seq 300); do
@@ -222,6 +224,22 @@ for signal in TERM INT; do
 done
 
 run_case "SIGTERM with the dialog open" open_dialog term; expect_clean_end "SIGTERM with the dialog open"
+# Without XDG_RUNTIME_DIR Qt warns on standard error as it starts.
+launch=(/usr/bin/python3 -B -c '
+import os, signal, sys
+read, write = os.pipe()
+os.close(read)
+os.dup2(write, 2)
+signal.signal(signal.SIGPIPE, signal.SIG_DFL)  # python ignores it, and exec would pass that on
+os.execv(sys.argv[1], sys.argv[1:])')
+(
+    unset XDG_RUNTIME_DIR
+    failures=0
+    run_case "standard error with no reader" up_on_x term
+    [ "$code" -eq 0 ] || fail "standard error with no reader: exit code $code, expected 0"
+    exit "$failures"
+) || failures=$((failures + $?))
+launch=()
 run_case "X server gone" up_on_x x_gone; expect_one_message "X server gone"
 start_x
 run_case "X server gone with the dialog open" open_dialog x_gone; expect_one_message "X server gone with the dialog open"
