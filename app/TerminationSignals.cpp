@@ -32,15 +32,16 @@ std::atomic<int> g_waiting = 0;
 static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free,
               "used in a signal handler");
 
-// The signal's own outcome: the process killed by it. Inside its handler the
-// signal is blocked, so it arrives as the handler returns.
+// The signal's own outcome: the process killed by it. Sent to the process,
+// not the thread: whichever thread takes it (not one that blocks it, as a
+// handler's own thread does until it returns), the process ends.
 void EndTheDefaultWay(int signal)
 {
     struct sigaction action = {};
     action.sa_handler = SIG_DFL;
     sigemptyset(&action.sa_mask);
     ::sigaction(signal, &action, nullptr);
-    ::raise(signal);
+    ::kill(::getpid(), signal);
 }
 
 extern "C" void OnTerminationSignal(int signal)
