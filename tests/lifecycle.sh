@@ -19,6 +19,8 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 here=$(dirname "${BASH_SOURCE[0]}")
 source "$here/../scripts/xvfb.sh"
 bus_pids=()
+# What starts the program, in front of it (run_case).
+launch=()
 cleanup() {
     local i
     # The last first: silent_bus.py needs its session bus until it ends.
@@ -72,25 +74,26 @@ open_dialog() {
 
 # The program, no longer the timeout that starts it (or the python that
 # starts it in turn): sets $pid.
-timeout_exe=$(realpath "$(command -v timeout)")
 started() {
     pid=$({ tr -d ' ' <"/proc/$runner/task/$runner/children"; } 2>/dev/null)
     [ -n "$pid" ] && [ "$(readlink "/proc/$pid/exe")" = "$(realpath "$program")" ]
 }
 
-# Ready for a signal once the program's event loop serves SIGTERM and
-# SIGINT: then it also catches SIGALRM, the loop's deadline for taking one
-# up. /proc shows the signals a process catches (SigCgt, bit N-1 for signal
-# N). Sets $pid.
-handlers_installed() {
+# Whether the program ($pid) catches every signal named: /proc shows the
+# signals a process catches (SigCgt, bit N-1 for signal N).
+catches() {
     local caught signal
-    started || return 1
     caught=$(awk '/^SigCgt:/ { print $2 }' "/proc/$pid/status" 2>/dev/null)
     [ -n "$caught" ] || return 1
-    for signal in TERM INT ALRM; do
-        (((16#$caught >> ($(kill -l $signal) - 1)) & 1)) || return 1
+    for signal in "$@"; do
+        (((16#$caught >> ($(kill -l "$signal") - 1)) & 1)) || return 1
     done
 }
+
+# Ready for a signal once the program's event loop serves SIGTERM and
+# SIGINT: then it also catches SIGALRM, the loop's deadline for taking one
+# up. Sets $pid.
+handlers_installed() { started && catches TERM INT ALRM; }
 
 # run_case NAME SETUP ACTION: starts the program, waits until its handlers
 # are in place, runs SETUP (which waits for what the case needs, e.g. a
@@ -193,10 +196,12 @@ run_stalled() {
 }
 
 # The program has connected to the silent bus (one more connection than
-# before the case), where it waits for an answer that never comes.
+# before the case), where it waits for an answer that never comes: before
+# its event loop runs (its handlers in place, the loop's deadline not yet)
+# or inside it.
 connections_before=0
 on_silent_bus() { [ "$(grep -c taken "$work/silent.log")" -gt "$connections_before" ]; }
-# The same with the event loop running and the handlers in place.
+on_silent_bus_before_loop() { on_silent_bus && catches TERM INT && ! catches ALRM; }
 on_silent_bus_in_loop() { on_silent_bus && handlers_installed; }
 
 QT_QPA_PLATFORM=offscreen run_case "SIGTERM" up_offscreen term; expect_clean_end "SIGTERM"
@@ -208,7 +213,7 @@ start_x
 start_bus silent
 for signal in TERM INT; do
     connections_before=$(grep -c taken "$work/silent.log")
-    DBUS_SESSION_BUS_ADDRESS=$bus_address run_stalled "SIG$signal, session bus silent" $signal on_silent_bus \
+    DBUS_SESSION_BUS_ADDRESS=$bus_address run_stalled "SIG$signal, session bus silent" $signal on_silent_bus_before_loop \
         $((128 + $(kill -l $signal)))
 done
 # A session bus that answers and names an accessibility bus that never does:
