@@ -11,6 +11,10 @@
 #include <QStringList>
 #include <qpa/qplatformintegrationfactory_p.h>
 
+#ifdef VELETLEN_XCB
+#include <xcb/xcb.h>
+#endif
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -42,56 +46,116 @@ QStringList PlatformPlugins()
     return keys;
 }
 
-QString WaylandUnreachable()
+QString Compositor()
 {
     return HasEnv("WAYLAND_DISPLAY")
-               ? QStringLiteral("a Wayland-kompozitor (WAYLAND_DISPLAY=%1) nem érhető el").arg(Env("WAYLAND_DISPLAY"))
-               : QStringLiteral("a Wayland-kompozitor (wayland-0; a WAYLAND_DISPLAY nincs beállítva) nem érhető el");
+               ? QStringLiteral("a Wayland-kompozitor (WAYLAND_DISPLAY=%1)").arg(Env("WAYLAND_DISPLAY"))
+               : QStringLiteral("a Wayland-kompozitor (wayland-0; a WAYLAND_DISPLAY nincs beállítva)");
 }
 
-QString XUnreachable()
+// The display answers, so the plugin itself failed: a library of its own
+// that does not load, too little address space. Qt names the cause only
+// when asked.
+QString PluginFailedThough(const QString& display, const QString& plugin)
 {
-    return HasEnv("DISPLAY") ? QStringLiteral("az X-kiszolgáló (DISPLAY=%1) nem érhető el").arg(Env("DISPLAY"))
-                             : QStringLiteral("nincs megadva X-kiszolgáló (a DISPLAY nincs beállítva)");
+    return QStringLiteral("%1 elérhető, de a Qt „%2” platformbővítménye nem indult el (az okát "
+                          "QT_DEBUG_PLUGINS=1 mellett a Qt kiírja)")
+        .arg(display, plugin);
+}
+
+bool CompositorAnswers()
+{
+#ifdef VELETLEN_WAYLAND
+    return WaylandCompositorAnswers();
+#else
+    return false;
+#endif
+}
+
+bool XServerAnswers()
+{
+#ifdef VELETLEN_XCB
+    // As Qt's plugin connects: DISPLAY, and XAUTHORITY for the key.
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    const bool answered = xcb_connection_has_error(connection) == 0;
+    xcb_disconnect(connection);
+    return answered;
+#else
+    return false;
+#endif
+}
+
+// Why the Wayland plugin `plugin` did not start; `reached` is set when the
+// compositor answers.
+QString WaylandFailure(const QString& plugin, bool& reached)
+{
+    if (CompositorAnswers()) {
+        reached = true;
+        return PluginFailedThough(Compositor(), plugin);
+    }
+    return Compositor() + QStringLiteral(" nem érhető el");
+}
+
+// The same for the X plugin.
+QString XFailure(const QString& plugin, bool& reached)
+{
+    if (!HasEnv("DISPLAY"))
+        return QStringLiteral("nincs megadva X-kiszolgáló (a DISPLAY nincs beállítva)");
+    const QString server = QStringLiteral("az X-kiszolgáló (DISPLAY=%1)").arg(Env("DISPLAY"));
+    if (XServerAnswers()) {
+        reached = true;
+        return PluginFailedThough(server, plugin);
+    }
+    return server + QStringLiteral(" nem érhető el");
 }
 
 // Why one platform that QT_QPA_PLATFORM asks for ("name" or "name:options")
 // did not start.
-QString PlatformFailure(const QString& platform, const QStringList& plugins)
+QString PlatformFailure(const QString& platform, const QStringList& plugins, bool& reached)
 {
     const QString name = platform.section(u':', 0, 0).trimmed();
     if (!plugins.contains(name, Qt::CaseInsensitive))
         return QStringLiteral("a QT_QPA_PLATFORM-ban kért „%1” platformbővítmény nem létezik (elérhetők: %2)")
             .arg(name, plugins.join(QStringLiteral(", ")));
     if (name.startsWith(QStringLiteral("wayland"), Qt::CaseInsensitive))
-        return WaylandUnreachable();
+        return WaylandFailure(name, reached);
     if (name.compare(QStringLiteral("xcb"), Qt::CaseInsensitive) == 0)
-        return XUnreachable();
+        return XFailure(name, reached);
     return QStringLiteral("a QT_QPA_PLATFORM-ban kért „%1” platformbővítmény nem indult el").arg(name);
 }
 
 // One line on why no platform started: each platform Qt tried, and why not.
-QString StartupFailure()
+// `reached` is set when a display answers that a plugin failed to open.
+QString StartupFailure(bool& reached)
 {
     const QStringList plugins = PlatformPlugins();
     QStringList causes;
     const QString asked = Env("QT_QPA_PLATFORM");
     if (!asked.isEmpty()) {
         for (const QString& platform : asked.split(u';', Qt::SkipEmptyParts))
-            causes << PlatformFailure(platform, plugins);
+            causes << PlatformFailure(platform, plugins, reached);
     } else {
         // Qt's own choice: Wayland where a compositor is named, then X.
         if (HasEnv("WAYLAND_DISPLAY"))
             causes << (plugins.contains(QStringLiteral("wayland"), Qt::CaseInsensitive)
-                           ? WaylandUnreachable()
+                           ? WaylandFailure(QStringLiteral("wayland"), reached)
                            : QStringLiteral("a WAYLAND_DISPLAY be van állítva, de hiányzik a Qt Wayland "
                                             "platformbővítménye (Debian-csomag: qt6-wayland); telepítse, vagy "
                                             "adjon meg egy DISPLAY-t"));
         if (HasEnv("DISPLAY") || causes.isEmpty())
-            causes << XUnreachable();
+            causes << XFailure(QStringLiteral("xcb"), reached);
     }
     causes.removeDuplicates();
     return QStringLiteral("veletlen: ") + causes.join(QStringLiteral("; ")) + QStringLiteral(".\n");
+}
+
+// What Qt's plugin loader said while the platform was being opened ("Could
+// not load the Qt platform plugin …"): only worth showing when the display
+// answers, as then it is the plugin that failed.
+QStringList& LoaderLines()
+{
+    static QStringList lines;
+    return lines;
 }
 
 } // namespace
@@ -126,16 +190,26 @@ void AvoidBrokenInputMethod()
 void StartupMessages(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
     if (type == QtFatalMsg) {
+        bool reached = false;
+        const QString failure = StartupFailure(reached);
+        if (reached) {
+            for (const QString& line : LoaderLines())
+                std::fprintf(stderr, "%s\n", qUtf8Printable(line));
+        }
         // A plugin's own reason for giving up (eglfs: "Could not find DRM
         // device!") says more than the program can; Qt's general one does not.
         if (!message.startsWith(kQtNoPlatform))
             std::fprintf(stderr, "%s\n", qUtf8Printable(message.section(u'\n', 0, 0)));
-        std::fputs(qUtf8Printable(StartupFailure()), stderr);
+        std::fputs(qUtf8Printable(failure), stderr);
         std::_Exit(EXIT_FAILURE);
     }
     // The plugin loader's and the platforms' own reports (could not load,
-    // could not connect): the line above names the cause instead.
-    if (context.category && qstrncmp(context.category, "qt.qpa", 6) == 0)
+    // could not connect): the line above names the cause instead, with the
+    // loader's lines when the display answers.
+    if (context.category && qstrncmp(context.category, "qt.qpa", 6) == 0) {
+        if (qstrcmp(context.category, "qt.qpa.plugin") == 0)
+            LoaderLines() << qFormatLogMessage(type, context, message);
         return;
+    }
     std::fprintf(stderr, "%s\n", qUtf8Printable(message));
 }

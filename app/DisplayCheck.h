@@ -17,6 +17,7 @@ void AvoidBrokenInputMethod();
 
 // The message handler while the platform is being opened: a platform that
 // does not start is one line naming why (the compositor or X server named
-// but not reached, the plugin asked for missing or failing) and an exit
-// code, not a core dump.
+// but not reached, the plugin asked for missing or failing; a plugin that
+// failed although its display answers after Qt's own line on it) and an
+// exit code, not a core dump.
 void StartupMessages(QtMsgType type, const QMessageLogContext& context, const QString& message);

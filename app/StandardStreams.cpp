@@ -7,6 +7,7 @@
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
 #endif
@@ -27,5 +28,17 @@ void ReopenClosedStandardStreams()
             close(opened);
         }
     }
+#endif
+}
+
+void IgnoreBrokenPipes()
+{
+#ifdef Q_OS_UNIX
+    // As Qt (for its processes' pipes and local sockets) and libdbus (once
+    // connected) do for the whole process anyway: every write the program
+    // and its libraries make then sees the error, none is fatal. A lost X
+    // server is still noticed, through the error on its connection. Children
+    // started through QProcess get the default back before exec.
+    std::signal(SIGPIPE, SIG_IGN);
 #endif
 }

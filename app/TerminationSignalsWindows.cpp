@@ -68,6 +68,11 @@ private:
 
 } // namespace
 
+bool CatchTerminationSignals()
+{
+    return true;
+}
+
 TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent)
 {
     if (!::SetConsoleCtrlHandler(OnConsoleControl, TRUE))

@@ -7,3 +7,7 @@
 // but has no input seat. Built only where Wayland is (Unix, not Apple); there
 // only for AvoidBrokenInputMethod (DisplayCheck.cpp), and goes with it.
 bool WaylandWithoutSeat();
+
+// Whether the compositor that WAYLAND_DISPLAY names (wayland-0 without it)
+// answers: for the start-up message when Qt's Wayland plugin did not start.
+bool WaylandCompositorAnswers();

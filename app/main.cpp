@@ -4,6 +4,7 @@
 #include "Application.h"
 #include "DisplayCheck.h"
 #include "StandardStreams.h"
+#include "TerminationSignals.h"
 #include "Unit1.h"
 #include "Unit2.h"
 
@@ -14,6 +15,12 @@
 int main(int argc, char** argv)
 {
     ReopenClosedStandardStreams();
+    IgnoreBrokenPipes();
+    // A start that stalls inside Qt, before any window, still ends on them.
+    if (!CatchTerminationSignals()) {
+        std::fputs("veletlen: cannot install the SIGTERM and SIGINT handlers\n", stderr);
+        return EXIT_FAILURE;
+    }
     if (!DisplayNamed())
         return EXIT_FAILURE;
     AvoidBrokenInputMethod();

@@ -3,8 +3,11 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The program as a process: SIGTERM and SIGINT end it with code 0 and
 # nothing on stderr (so no sanitizer report either), from the main window
-# and from the open dialog; an X server that goes away ends it with one
-# line on stderr and a non-zero code, neither hanging nor crashing.
+# and from the open dialog; during a start stalled on a bus that never
+# answers (the session bus, the accessibility bus) they end it at once the
+# default way; an X server that goes away ends it with one line on stderr
+# and a non-zero code, neither hanging nor crashing; a standard error whose
+# reader has gone does not end it.
 # Usage: lifecycle.sh PROGRAM
 set -uo pipefail
 program=$1
@@ -15,7 +18,16 @@ export XDG_RUNTIME_DIR=$work/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 here=$(dirname "${BASH_SOURCE[0]}")
 source "$here/../scripts/xvfb.sh"
+bus_pids=()
+# What starts the program, in front of it (run_case).
+launch=()
 cleanup() {
+    local i
+    # The last first: silent_bus.py needs its session bus until it ends.
+    for ((i = ${#bus_pids[@]} - 1; i >= 0; i--)); do
+        kill -TERM "${bus_pids[i]}" 2>/dev/null
+        wait "${bus_pids[i]}" 2>/dev/null
+    done
     stop_xvfb
     rm -rf "$work"
 }
@@ -60,17 +72,28 @@ open_dialog() {
     [ -n "$(window 'Intervallum beállítás')" ]
 }
 
-# Ready for a signal once the program, no longer the timeout that starts it,
-# has its SIGTERM and SIGINT handlers in place: /proc shows the signals a
-# process catches (SigCgt, bit N-1 for signal N). Sets $pid.
-timeout_exe=$(realpath "$(command -v timeout)")
-handlers_installed() {
-    local caught
-    pid=$(tr -d ' ' <"/proc/$runner/task/$runner/children" 2>/dev/null)
-    [ -n "$pid" ] && [ "$(readlink "/proc/$pid/exe")" != "$timeout_exe" ] || return 1
-    caught=$(awk '/^SigCgt:/ { print $2 }' "/proc/$pid/status" 2>/dev/null)
-    [ -n "$caught" ] && (((16#$caught >> ($(kill -l TERM) - 1)) & (16#$caught >> ($(kill -l INT) - 1)) & 1))
+# The program, no longer the timeout that starts it (or the python that
+# starts it in turn): sets $pid.
+started() {
+    pid=$({ tr -d ' ' <"/proc/$runner/task/$runner/children"; } 2>/dev/null)
+    [ -n "$pid" ] && [ "$(readlink "/proc/$pid/exe")" = "$(realpath "$program")" ]
 }
+
+# Whether the program ($pid) catches every signal named: /proc shows the
+# signals a process catches (SigCgt, bit N-1 for signal N).
+catches() {
+    local caught signal
+    caught=$(awk '/^SigCgt:/ { print $2 }' "/proc/$pid/status" 2>/dev/null)
+    [ -n "$caught" ] || return 1
+    for signal in "$@"; do
+        (((16#$caught >> ($(kill -l "$signal") - 1)) & 1)) || return 1
+    done
+}
+
+# Ready for a signal once the program's event loop serves SIGTERM and
+# SIGINT: then it also catches SIGALRM, the loop's deadline for taking one
+# up. Sets $pid.
+handlers_installed() { started && catches TERM INT ALRM; }
 
 # run_case NAME SETUP ACTION: starts the program, waits until its handlers
 # are in place, runs SETUP (which waits for what the case needs, e.g. a
@@ -78,7 +101,7 @@ handlers_installed() {
 # another), and leaves its exit code in $code and its stderr in $work/err.
 run_case() {
     # A hang ends at timeout's SIGKILL (code 137).
-    timeout -s KILL 15 "$program" 2>"$work/err" &
+    timeout -s KILL 15 ${launch[@]+"${launch[@]}"} "$program" 2>"$work/err" &
     runner=$!
     local _
     for _ in $(seq 300); do
@@ -87,7 +110,7 @@ run_case() {
         sleep 0.05
     done
     if ! handlers_installed; then
-        fail "$1: no SIGTERM and SIGINT handlers in place within 15 s: $(head -c 2000 "$work/err")"
+        fail "$1: SIGTERM and SIGINT not served by the event loop within 15 s: $(head -c 2000 "$work/err")"
         [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
     elif ! $2; then
         fail "$1: the program did not come up as $2 expects: $(head -c 2000 "$work/err")"
@@ -99,8 +122,8 @@ run_case() {
     code=$?
 }
 
-# Offscreen nothing more is seen from outside; a signal that comes before
-# the event loop runs waits for it in the handlers' pipe.
+# Offscreen nothing more is seen from outside (the handlers are in place
+# once the event loop runs).
 up_offscreen() { true; }
 up_on_x() { [ -n "$(window Form1)" ]; }
 term() { kill -TERM "$1"; }
@@ -117,11 +140,111 @@ expect_one_message() {
     [ "$(grep -c . "$work/err")" -eq 1 ] || fail "$1: expected one line on stderr, got: $(head -c 2000 "$work/err")"
 }
 
+# A bus of our own (dbus-daemon, as the session bus) or one that takes
+# connections and never answers (silent_bus.py); each runs until the end.
+# Sets $bus_address.
+start_bus() {
+    local announce=$work/bus-${#bus_pids[@]}
+    bus_address=
+    if [ "$1" = dbus-daemon ]; then
+        printf '%s\n' "<busconfig><type>session</type><listen>unix:dir=$work</listen><auth>EXTERNAL</auth>" \
+            '<policy context="default"><allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/>' \
+            '<allow own="*"/></policy></busconfig>' \
+            >"$work/bus.conf"
+        dbus-daemon --nofork --config-file "$work/bus.conf" --print-address=1 >"$announce" 2>"$work/bus.err" &
+        bus_pids+=($!)
+        for _ in $(seq 200); do grep -q . "$announce" 2>/dev/null && break; sleep 0.05; done
+        bus_address=$(head -n1 "$announce")
+    else
+        shift
+        /usr/bin/python3 -B "$here/silent_bus.py" "$work/silent" "$@" >"$work/silent.log" &
+        bus_pids+=($!)
+        for _ in $(seq 200); do
+            [ -S "$work/silent" ] && { [ $# -eq 0 ] || grep -q named "$work/silent.log"; } && break
+            sleep 0.05
+        done
+        [ -S "$work/silent" ] && { [ $# -eq 0 ] || grep -q named "$work/silent.log"; } \
+            && bus_address=unix:path=$work/silent
+    fi
+    [ -n "$bus_address" ] || { echo "FAIL: the bus ($*) did not come up" >&2; exit 1; }
+}
+
+# run_stalled NAME SIGNAL STALLED CODE: starts the program, waits until it has
+# reached the stall (STALLED, with $pid set), sends SIGNAL and expects the
+# program ended by it (the shell's code CODE) rather than by timeout's
+# SIGKILL; prints how long the end took.
+run_stalled() {
+    timeout -s KILL 15 "$program" 2>"$work/err" &
+    runner=$!
+    local _ sent
+    for _ in $(seq 200); do
+        started && $3 && break
+        kill -0 "$runner" 2>/dev/null || break
+        sleep 0.05
+    done
+    if ! { started && $3; }; then
+        fail "$1: the program did not reach the stall ($3) within 10 s: $(head -c 2000 "$work/err")"
+        [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
+    else
+        sent=$(date +%s%N)
+        kill "-$2" "$pid"
+    fi
+    wait "$runner"
+    code=$?
+    [ -n "${sent:-}" ] && echo "$1: ended with $code, $((($(date +%s%N) - sent) / 1000000)) ms after SIG$2"
+    [ "$code" -eq "$4" ] || fail "$1: exit code $code, expected $4 (ended by SIG$2)"
+}
+
+# The program has connected to the silent bus (one more connection than
+# before the case), where it waits for an answer that never comes: before
+# its event loop runs (its handlers in place, the loop's deadline not yet)
+# or inside it.
+connections_before=0
+on_silent_bus() { [ "$(grep -c taken "$work/silent.log")" -gt "$connections_before" ]; }
+on_silent_bus_before_loop() { on_silent_bus && catches TERM INT && ! catches ALRM; }
+on_silent_bus_in_loop() { on_silent_bus && handlers_installed; }
+
 QT_QPA_PLATFORM=offscreen run_case "SIGTERM" up_offscreen term; expect_clean_end "SIGTERM"
 QT_QPA_PLATFORM=offscreen run_case "SIGINT" up_offscreen int; expect_clean_end "SIGINT"
 
 start_x
+# A session bus that never answers: Qt waits for it before the first window
+# (in the accessibility bridge, as the first label is set).
+start_bus silent
+for signal in TERM INT; do
+    connections_before=$(grep -c taken "$work/silent.log")
+    DBUS_SESSION_BUS_ADDRESS=$bus_address run_stalled "SIG$signal, session bus silent" $signal on_silent_bus_before_loop \
+        $((128 + $(kill -l $signal)))
+done
+# A session bus that answers and names an accessibility bus that never does:
+# Qt waits for that one inside the event loop, with the main window up.
+kill -TERM "${bus_pids[-1]}"
+start_bus dbus-daemon
+session_bus=$bus_address
+DBUS_SESSION_BUS_ADDRESS=$session_bus start_bus silent --accessibility
+for signal in TERM INT; do
+    connections_before=$(grep -c taken "$work/silent.log")
+    DBUS_SESSION_BUS_ADDRESS=$session_bus run_stalled "SIG$signal, accessibility bus silent" $signal \
+        on_silent_bus_in_loop $((128 + $(kill -l $signal)))
+done
+
 run_case "SIGTERM with the dialog open" open_dialog term; expect_clean_end "SIGTERM with the dialog open"
+# Without XDG_RUNTIME_DIR Qt warns on standard error as it starts.
+launch=(/usr/bin/python3 -B -c '
+import os, signal, sys
+read, write = os.pipe()
+os.close(read)
+os.dup2(write, 2)
+signal.signal(signal.SIGPIPE, signal.SIG_DFL)  # python ignores it, and exec would pass that on
+os.execv(sys.argv[1], sys.argv[1:])')
+(
+    unset XDG_RUNTIME_DIR
+    failures=0
+    run_case "standard error with no reader" up_on_x term
+    [ "$code" -eq 0 ] || fail "standard error with no reader: exit code $code, expected 0"
+    exit "$failures"
+) || failures=$((failures + $?))
+launch=()
 run_case "X server gone" up_on_x x_gone; expect_one_message "X server gone"
 start_x
 run_case "X server gone with the dialog open" open_dialog x_gone; expect_one_message "X server gone with the dialog open"

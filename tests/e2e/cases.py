@@ -284,6 +284,10 @@ def case_exit_by_close_box(s):
     expect_equal("exit code after the close box", s.wait_exit("the close box"), 0)
 
 
+# How Qt's plugin loader begins its line on a platform plugin that did not
+# start.
+QT_PLUGIN_LINE = "Could not load the Qt platform plugin"
+
 # How a shell starts the program with standard streams closed.
 CLOSED_STREAMS = ["2>&-", "0<&- 1>&- 2>&-"]
 
@@ -305,25 +309,38 @@ def case_closed_streams(s):
 
 def case_startup_messages(s):
     """A platform that will not start is named with its cause, never as "no
-    display" while a display is named and works."""
+    display" while a display is named and works; when it does work, Qt's own
+    line on the plugin comes first."""
+    # A library only Qt's X plugin needs, broken: the plugin cannot load.
+    broken = os.path.join(s.tmp, "broken-libraries")
+    os.makedirs(broken, exist_ok=True)
+    open(os.path.join(broken, "libxcb-keysyms.so.1"), "w").close()
     rows = [
-        # what is set, what was wrong, the program's line, lines in all
+        # what is set, what was wrong, the program's line, lines in all,
+        # whether Qt's line on the plugin comes first (where the display answers)
         ({"QT_QPA_PLATFORM": "wayland"}, "Wayland asked for, no compositor, X working",
-         r"^veletlen: a Wayland-kompozitor \(wayland-0; a WAYLAND_DISPLAY nincs beállítva\) nem érhető el\.$", 2),
+         r"^veletlen: a Wayland-kompozitor \(wayland-0; a WAYLAND_DISPLAY nincs beállítva\) nem érhető el\.$", 2,
+         False),
+        ({"LD_LIBRARY_PATH": broken}, "X working, its plugin broken",
+         rf"^veletlen: az X-kiszolgáló \(DISPLAY={re.escape(s.display)}\) elérhető, de a Qt „xcb” "
+         r"platformbővítménye nem indult el \(az okát QT_DEBUG_PLUGINS=1 mellett a Qt kiírja\)\.$", 2, True),
         ({"QT_QPA_PLATFORM": "bogus"}, "no such platform plugin",
          r"^veletlen: a QT_QPA_PLATFORM-ban kért „bogus” platformbővítmény nem létezik "
-         r"\(elérhetők: .*\bxcb\b.*\)\.$", 1),
+         r"\(elérhetők: .*\bxcb\b.*\)\.$", 1, False),
         ({"QT_QPA_PLATFORM": "xcb", "DISPLAY": ""}, "X asked for, no DISPLAY",
-         r"^veletlen: nincs megadva X-kiszolgáló \(a DISPLAY nincs beállítva\)\.$", 1),
+         r"^veletlen: nincs megadva X-kiszolgáló \(a DISPLAY nincs beállítva\)\.$", 1, False),
         # The X library has its own say first.
         ({"XAUTHORITY": os.path.join(s.tmp, "no-such-Xauthority")}, "an X server that will not let it in",
-         rf"^veletlen: az X-kiszolgáló \(DISPLAY={re.escape(s.display)}\) nem érhető el\.$", None),
+         rf"^veletlen: az X-kiszolgáló \(DISPLAY={re.escape(s.display)}\) nem érhető el\.$", None, False),
     ]
-    for extra, what, expected, lines in rows:
+    for extra, what, expected, lines, qt_line in rows:
         result = subprocess.run([s.program], env=dict(s.env, **extra), cwd=s.tmp, capture_output=True,
                                 encoding="utf-8", errors="replace", timeout=20)
         try:
             check_refused(result, re.compile(expected), s.tmp, most_lines=lines)
+            kept = QT_PLUGIN_LINE in result.stderr.splitlines()[0]
+            check(kept == qt_line, f"Qt's line on the plugin first: {kept}, expected {qt_line}; "
+                                   f"stderr {result.stderr!r}")
         except Failure as failure:
             raise Failure(f"{what}: {failure}") from None
 

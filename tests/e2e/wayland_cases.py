@@ -20,6 +20,9 @@ from harness import HeadlessSession, WaylandSession, check, expect_equal, on, ru
 from program import (CAPTION, CAPTIONS, DIALOG, MAIN, MISSING_PLUGIN, START_INTERVAL, WaylandApp,
                      cancel_after_typing, check_refused, check_within)
 
+PLUGIN_BROKEN = re.compile(
+    rf"^veletlen: a Wayland-kompozitor \(WAYLAND_DISPLAY={WaylandSession.SOCKET}\) elérhető, de a Qt „wayland” "
+    r"platformbővítménye nem indult el \(az okát QT_DEBUG_PLUGINS=1 mellett a Qt kiírja\)\.$")
 WAYLAND_UNREACHABLE = re.compile(
     r"^veletlen: a Wayland-kompozitor \(WAYLAND_DISPLAY=no-such-compositor\) nem érhető el\.$")
 
@@ -161,6 +164,22 @@ def case_no_seat(s):
     wait_value("the lower bound box", lambda: s.text_of(edit), lambda v: v == "5")
     check(s.app.poll() is None, f"the program ended with {s.app.poll()} on a compositor without a seat")
     check("wl_seat" not in s.protocol(), "the compositor has a seat after all: the case shows nothing")
+
+
+def case_broken_plugin(s):
+    """The compositor answers but Qt's Wayland plugin cannot load (a library
+    only it needs is broken): Qt's line on the plugin, then the program's,
+    which names the plugin and not the compositor as the cause."""
+    broken = os.path.join(s.tmp, "broken-libraries")
+    os.makedirs(broken, exist_ok=True)
+    open(os.path.join(broken, "libwayland-cursor.so.0"), "w").close()
+    env = {k: v for k, v in s.wayland_env.items() if k != "WAYLAND_DEBUG"}
+    env["LD_LIBRARY_PATH"] = broken
+    result = subprocess.run([s.program], env=env, cwd=s.tmp, capture_output=True, encoding="utf-8",
+                            errors="replace", timeout=20)
+    check_refused(result, PLUGIN_BROKEN, s.tmp, most_lines=2)
+    check('Could not load the Qt platform plugin "wayland"' in result.stderr.splitlines()[0],
+          f"Qt's line on the plugin does not come first: {result.stderr!r}")
 
 
 @on(None)
