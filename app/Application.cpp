@@ -41,6 +41,11 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
 
 TApplication::~TApplication()
 {
+    Release();
+}
+
+void TApplication::Release()
+{
     // From here on a signal ends the process the default way.
     signals_.reset();
     modalGuard_.reset();
