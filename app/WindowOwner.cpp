@@ -4,6 +4,7 @@
 #include "WindowOwner.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QWidget>
 #include <QWindow>
@@ -49,5 +50,8 @@ void BringModalForward()
     if (modal->windowState() & Qt::WindowMinimized)
         modal->setWindowState(modal->windowState() & ~Qt::WindowMinimized);
     modal->raise();
-    modal->activateWindow();
+    // Asked for only when another window has the keyboard: on Wayland each
+    // request is an activation token the compositor issues.
+    if (modal->windowHandle() != QGuiApplication::focusWindow())
+        modal->activateWindow();
 }
