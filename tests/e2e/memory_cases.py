@@ -14,7 +14,7 @@ On mutter the memory bound is not applied: there Qt draws the window
 frames, and Qt 6.4's frame code keeps an image of every showing's frame
 (QWaylandAbstractDecoration::contentImage, some 9 KiB a showing as
 heaptrack counts it), which the program cannot release; resident memory
-grew by 0 to 3.2 MiB over 400 showings from run to run, as freed memory
+grew by 0.5 to 3.2 MiB over 300 to 400 showings from run to run, as freed memory
 from the start-up is used up or not. Its figure is printed all the same.
 Named DESKTOP_dialog_memory:
 
