@@ -63,6 +63,10 @@ def dialog_memory(s, most_growth):
     after, log = resident(s.app.pid), s.protocol()
     asked, destroyed = len(TOKEN_ASKED.findall(log)) - asked, len(TOKEN_DESTROYED.findall(log)) - destroyed
     growth = after - before
+    if "ASAN_OPTIONS" in os.environ:
+        # AddressSanitizer keeps freed memory in quarantine: its growth says
+        # nothing here (LeakSanitizer checks the leaks at the end).
+        most_growth = None
     print(f"{s.NAME}: {SHOWINGS} showings after {WARM_UP}: resident memory {before / 2**20:.1f} -> "
           f"{after / 2**20:.1f} MiB ({growth / 1024:+.0f} KiB); activation tokens asked {asked}, destroyed {destroyed}")
     check(most_growth is None or growth <= most_growth,
