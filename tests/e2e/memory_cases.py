@@ -5,24 +5,22 @@
 Wayland desktops (desktops.py): opened with Space on "Intervallum
 beállítás", as from the keyboard, and closed with "Mégsem". After a
 warm-up, 400 showings ask for at most one activation token each, every one
-destroyed once used, and may grow resident memory by at most 2 MiB, as on
-X11: a figure compared with a bound, not a timing. Qt 6.4's Wayland plugin
+destroyed once used, and may grow the memory the program holds by at most
+2 MiB, as on X11: a figure compared with a bound, not a timing. What it
+holds is glibc's count of bytes in use (malloc_stats, called through gdb);
+resident memory is printed beside it, but it also keeps the heap's
+high-water mark, which large passing blocks (pictures painted, messages
+queued while the machine is busy) raise by 0 to 3.3 MiB from one run to
+the next with nothing held behind it (heaptrack). Qt 6.4's Wayland plugin
 asked for a token on every focus change and destroyed none: 193,600 tokens
-and some 22 MiB more over those 400 showings (app/WaylandActivation.cpp).
-
-On mutter the memory bound is not applied: there Qt draws the window
-frames, and Qt 6.4's frame code keeps an image of every showing's frame
-(QWaylandAbstractDecoration::contentImage, some 9 KiB a showing as
-heaptrack counts it), which the program cannot release; resident memory
-grew by 0.5 to 3.2 MiB over 300 to 400 showings from run to run, as freed memory
-from the start-up is used up or not. Its figure is printed all the same.
-Named DESKTOP_dialog_memory:
+and 12 to 23 MiB more over those 400 showings (app/WaylandActivation.cpp). Named DESKTOP_dialog_memory:
 
     memory_cases.py sway_dialog_memory --program build/app/veletlen --forms forms --out DIR
 """
 
 import os
 import re
+import subprocess
 import sys
 
 from desktop_cases import DesktopApp
@@ -35,6 +33,7 @@ SHOWINGS = 400
 MOST_GROWTH = 2 * 1024 * 1024
 TOKEN_ASKED = re.compile(r"-> xdg_activation_v1@\d+\.get_activation_token\(")
 TOKEN_DESTROYED = re.compile(r"-> xdg_activation_token_v1@\d+\.destroy\(\)")
+IN_USE = re.compile(r"Total \(incl\. mmap\):\s+system bytes\s+=\s+\d+\s+in use bytes\s+=\s+(\d+)")
 
 
 def resident(pid):
@@ -42,7 +41,22 @@ def resident(pid):
         return int(statm.read().split()[1]) * os.sysconf("SC_PAGE_SIZE")
 
 
-def dialog_memory(s, most_growth):
+def in_use(s):
+    """The bytes the program's allocations hold, all arenas and mappings:
+    malloc_stats writes them to its standard error, which is its log."""
+    seen = len(s.program_log())
+    gdb = subprocess.run(["gdb", "-p", str(s.app.pid), "-batch", "-nx", "-ex", "call (void) malloc_stats()"],
+                         capture_output=True, encoding="utf-8", errors="replace", timeout=120)
+    total = wait_for("malloc_stats in the program's log", lambda: IN_USE.search(s.program_log()[seen:]))
+    check(gdb.returncode == 0, f"gdb failed: {gdb.stderr[-500:]}")
+    return int(total.group(1))
+
+
+def dialog_memory(s):
+    # AddressSanitizer keeps freed memory in quarantine and counts its own:
+    # the memory says nothing there (LeakSanitizer checks leaks at the end).
+    sanitized = "ASAN_OPTIONS" in os.environ
+    held = (lambda: 0) if sanitized else (lambda: in_use(s))
     app = DesktopApp(s)
 
     def showing():
@@ -56,33 +70,31 @@ def dialog_memory(s, most_growth):
 
     for _ in range(WARM_UP):
         showing()
-    before, log = resident(s.app.pid), s.protocol()
+    before, held_before, log = resident(s.app.pid), held(), s.protocol()
     asked, destroyed = len(TOKEN_ASKED.findall(log)), len(TOKEN_DESTROYED.findall(log))
     for _ in range(SHOWINGS):
         showing()
-    after, log = resident(s.app.pid), s.protocol()
+    after, held_after, log = resident(s.app.pid), held(), s.protocol()
     asked, destroyed = len(TOKEN_ASKED.findall(log)) - asked, len(TOKEN_DESTROYED.findall(log)) - destroyed
-    growth = after - before
-    if "ASAN_OPTIONS" in os.environ:
-        # AddressSanitizer keeps freed memory in quarantine: its growth says
-        # nothing here (LeakSanitizer checks the leaks at the end).
-        most_growth = None
-    print(f"{s.NAME}: {SHOWINGS} showings after {WARM_UP}: resident memory {before / 2**20:.1f} -> "
-          f"{after / 2**20:.1f} MiB ({growth / 1024:+.0f} KiB); activation tokens asked {asked}, destroyed {destroyed}")
+    growth = held_after - held_before
+    most_growth = None if sanitized else MOST_GROWTH
+    print(f"{s.NAME}: {SHOWINGS} showings after {WARM_UP}: bytes in use {held_before / 2**20:.1f} -> "
+          f"{held_after / 2**20:.1f} MiB ({growth / 1024:+.0f} KiB), resident memory {before / 2**20:.1f} -> "
+          f"{after / 2**20:.1f} MiB ({(after - before) / 1024:+.0f} KiB); activation tokens asked {asked}, "
+          f"destroyed {destroyed}")
     check(most_growth is None or growth <= most_growth,
-          f"resident memory grew by {growth / 1024:.0f} KiB over {SHOWINGS} showings (at most {most_growth} bytes)")
+          f"the bytes in use grew by {growth / 1024:.0f} KiB over {SHOWINGS} showings (at most {most_growth} bytes)")
     check(asked <= SHOWINGS, f"{asked} activation tokens asked for over {SHOWINGS} showings")
     # The last may still wait for the compositor's answer.
     check(destroyed >= asked - 1, f"{asked} activation tokens asked for, {destroyed} destroyed")
 
 
-def each_desktop(desktop, most_growth):
-    return on(desktop)(lambda s: dialog_memory(s, most_growth))
+def each_desktop(desktop):
+    return on(desktop)(lambda s: dialog_memory(s))
 
 
-for _name, _desktop, _most_growth in (("mutter", Mutter, None), ("kwin", KWin, MOST_GROWTH),
-                                      ("sway", Sway, MOST_GROWTH)):
-    globals()[f"case_{_name}_dialog_memory"] = each_desktop(_desktop, _most_growth)
+for _name, _desktop in (("mutter", Mutter), ("kwin", KWin), ("sway", Sway)):
+    globals()[f"case_{_name}_dialog_memory"] = each_desktop(_desktop)
 
 
 if __name__ == "__main__":
