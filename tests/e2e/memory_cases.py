@@ -78,9 +78,10 @@ def dialog_memory(s):
     asked, destroyed = len(TOKEN_ASKED.findall(log)) - asked, len(TOKEN_DESTROYED.findall(log)) - destroyed
     growth = held_after - held_before
     most_growth = None if sanitized else MOST_GROWTH
-    print(f"{s.NAME}: {SHOWINGS} showings after {WARM_UP}: bytes in use {held_before / 2**20:.1f} -> "
-          f"{held_after / 2**20:.1f} MiB ({growth / 1024:+.0f} KiB), resident memory {before / 2**20:.1f} -> "
-          f"{after / 2**20:.1f} MiB ({(after - before) / 1024:+.0f} KiB); activation tokens asked {asked}, "
+    held_text = ("not read (AddressSanitizer)" if sanitized else
+                 f"{held_before / 2**20:.1f} -> {held_after / 2**20:.1f} MiB ({growth / 1024:+.0f} KiB)")
+    print(f"{s.NAME}: {SHOWINGS} showings after {WARM_UP}: bytes in use {held_text}, "
+          f"resident memory {before / 2**20:.1f} -> {after / 2**20:.1f} MiB ({(after - before) / 1024:+.0f} KiB); activation tokens asked {asked}, "
           f"destroyed {destroyed}")
     check(most_growth is None or growth <= most_growth,
           f"the bytes in use grew by {growth / 1024:.0f} KiB over {SHOWINGS} showings (at most {most_growth} bytes)")
