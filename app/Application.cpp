@@ -8,6 +8,9 @@
 #include "MainIcon.h"
 #include "ModalGuard.h"
 #include "TerminationSignals.h"
+#ifdef VELETLEN_WAYLAND
+#include "WaylandActivation.h"
+#endif
 
 #include <QLibraryInfo>
 #include <QLocale>
@@ -34,12 +37,20 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
                            translations))
         installTranslator(&qtTranslator_);
 
+#ifdef VELETLEN_WAYLAND
+    LimitWaylandActivation(this);
+#endif
     modalGuard_ = std::make_unique<ModalGuard>();
     signals_ = std::make_unique<TerminationSignals>();
     connect(signals_.get(), &TerminationSignals::Received, this, &TApplication::Terminate);
 }
 
 TApplication::~TApplication()
+{
+    Release();
+}
+
+void TApplication::Release()
 {
     // From here on a signal ends the process the default way.
     signals_.reset();

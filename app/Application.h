@@ -42,6 +42,10 @@ public:
 
     bool notify(QObject* receiver, QEvent* event) override;
 
+    // Releases the windows and the signal handlers, as the destructor does,
+    // for an end of the process without it.
+    void Release();
+
     // Ends the program as "Kilép" does, whatever window is open: a dialog or
     // error box in a nested loop is closed first. SIGTERM and SIGINT come here.
     void Terminate();

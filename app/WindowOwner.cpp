@@ -8,6 +8,7 @@
 #endif
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QWidget>
 #include <QWindow>
@@ -64,5 +65,8 @@ void BringModalForward()
     }
 #endif
     modal->raise();
-    modal->activateWindow();
+    // Asked for only when another window has the keyboard: on Wayland each
+    // request is an activation token the compositor issues.
+    if (modal->windowHandle() != QGuiApplication::focusWindow())
+        modal->activateWindow();
 }

@@ -7,10 +7,14 @@
 #include "TerminationSignals.h"
 #include "Unit1.h"
 #include "Unit2.h"
+#ifdef VELETLEN_WAYLAND
+#include "WaylandExit.h"
+#endif
 
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <optional>
 
 int main(int argc, char** argv)
 {
@@ -24,16 +28,24 @@ int main(int argc, char** argv)
     if (!DisplayNamed())
         return EXIT_FAILURE;
     AvoidBrokenInputMethod();
+    std::optional<TApplication> application;
+    int code = EXIT_FAILURE;
     try {
         const QtMessageHandler previous = qInstallMessageHandler(StartupMessages);
-        TApplication application(argc, argv);
+        application.emplace(argc, argv);
         qInstallMessageHandler(previous);
 
-        application.CreateForm(Form1);
-        application.CreateForm(Form2);
-        return application.Run();
+        application->CreateForm(Form1);
+        application->CreateForm(Form2);
+        code = application->Run();
     } catch (const std::exception& error) {
         std::fprintf(stderr, "veletlen: %s\n", error.what());
-        return EXIT_FAILURE;
     }
+#ifdef VELETLEN_WAYLAND
+    if (application) {
+        application->Release();
+        EndBeforeWaylandTeardown(code);
+    }
+#endif
+    return code;
 }

@@ -16,7 +16,7 @@ import sys
 
 from desktops import IceWM, KWin, Mutter, Sway
 from harness import check, expect_equal, on, run_cases, wait_for
-from program import CAPTION, DIALOG, MAIN, START_INTERVAL, WaylandApp, check_within
+from program import CAPTION, DIALOG, MAIN, START_INTERVAL, WaylandApp, check_within, scrubbed_exits
 
 
 class DesktopApp(WaylandApp):
@@ -218,11 +218,17 @@ def dialog_on_another_workspace(s):
     check(app.running(), "the program ended")
 
 
+def clean_exit(s):
+    """Kilép and SIGTERM end the program with code 0, also with freed memory
+    scrubbed (program.scrubbed_exits)."""
+    scrubbed_exits(s, s.wayland_env)
+
+
 # The cases each desktop passes today; the README says what the others do.
 DESKTOPS = {
-    "mutter": (Mutter, (typical_session, minimised_dialog, click_then_type, close_request, error_box)),
-    "kwin": (KWin, (typical_session, minimised_dialog, click_then_type, close_request, error_box)),
-    "sway": (Sway, (typical_session, click_then_type, close_request, error_box)),
+    "mutter": (Mutter, (typical_session, minimised_dialog, click_then_type, close_request, error_box, clean_exit)),
+    "kwin": (KWin, (typical_session, minimised_dialog, click_then_type, close_request, error_box, clean_exit)),
+    "sway": (Sway, (typical_session, click_then_type, close_request, error_box, clean_exit)),
     "icewm": (IceWM, (typical_session, minimised_dialog, click_then_type, close_request, error_box,
                       dialog_on_another_workspace)),
 }

@@ -9,8 +9,10 @@ it needs from here and its desktops from harness."""
 
 import os
 import re
+import signal
+import subprocess
 
-from harness import check, expect_equal, wait_for, wait_value
+from harness import Failure, check, expect_equal, wait_for, wait_value
 
 MAIN = "Form1"
 DIALOG = "Intervallum beállítás"
@@ -254,3 +256,37 @@ class WaylandApp(App):
     def press_dialog(self, button):
         self.press("Form2", button)
         self.s.wait_no_view(DIALOG)
+
+
+def scrubbed_exits(session, env):
+    """Kilép and SIGTERM, each with freed memory scrubbed by glibc (perturb
+    64 and 162, so that a read of freed memory finds garbage at once): every
+    run ends with code 0 within 10 s. Qt 6.4's Wayland plugin reads its
+    connection after freeing it at exit (app/WaylandExit.cpp): an abort or a
+    hang there. Returns the runs' outcomes as (perturb, how, outcome)."""
+    runs = []
+    for perturb in (64, 162):
+        for how in ("Kilép", "SIGTERM"):
+            session.start_program(dict(env, GLIBC_TUNABLES=f"glibc.malloc.perturb={perturb}"))
+            main = session.accessible_window(MAIN)
+            if how == "SIGTERM":
+                session.app.send_signal(signal.SIGTERM)
+            else:
+                button = wait_for("Kilép on the accessibility bus", lambda: next(
+                    (c for c in main if c is not None and c.name == CAPTIONS["Form1"]["Button3"]), None))
+                action = button.queryAction()
+                action.doAction([action.getName(i) for i in range(action.nActions)].index("Press"))
+            try:
+                code = session.app.wait(10.0)
+                outcome = f"exit code {code}" if code >= 0 else f"signal {signal.Signals(-code).name}"
+            except subprocess.TimeoutExpired:
+                session.app.kill()
+                session.app.wait()
+                outcome = "hung (killed after 10 s)"
+            runs.append((perturb, how, outcome))
+            print(f"perturb={perturb} {how}: {outcome}")
+    bad = [run for run in runs if run[2] != "exit code 0"]
+    if bad:
+        raise Failure(f"{len(bad)} of {len(runs)} runs did not end cleanly: {bad}; "
+                      f"last log: {session.program_log()[-1500:]!r}")
+    return runs

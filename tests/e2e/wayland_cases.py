@@ -18,7 +18,7 @@ import tempfile
 
 from harness import HeadlessSession, WaylandSession, check, expect_equal, on, run_cases, wait_for, wait_value
 from program import (CAPTION, CAPTIONS, DIALOG, MAIN, MISSING_PLUGIN, START_INTERVAL, WaylandApp,
-                     cancel_after_typing, check_refused, check_within)
+                     cancel_after_typing, check_refused, check_within, scrubbed_exits)
 
 PLUGIN_BROKEN = re.compile(
     rf"^veletlen: a Wayland-kompozitor \(WAYLAND_DISPLAY={WaylandSession.SOCKET}\) elérhető, de a Qt „wayland” "
@@ -104,6 +104,12 @@ def case_exit_by_kilep(s):
     app = WaylandApp(s)
     app.press("Form1", "Button3")
     expect_equal("exit code after Kilép", s.wait_exit("Kilép"), 0)
+
+
+def case_clean_exit(s):
+    """Kilép and SIGTERM end the program with code 0, also with freed memory
+    scrubbed (program.scrubbed_exits)."""
+    scrubbed_exits(s, s.wayland_env)
 
 
 def case_stacking(s):

@@ -1,0 +1,14 @@
+// SPDX-FileCopyrightText: The Véletlen developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#pragma once
+
+class QGuiApplication;
+
+// Keeps the xdg-activation tokens the program asks a Wayland compositor for
+// to those it needs, and gives each back once used. Qt 6.4's Wayland plugin
+// asks for a token on every change of the focused widget and never destroys
+// one, so client and compositor grew with every showing of a dialog. Built
+// only where Wayland is (Unix, not Apple); does nothing on other platforms
+// and on Qt versions that no longer do this.
+void LimitWaylandActivation(QGuiApplication* application);
