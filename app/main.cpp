@@ -10,6 +10,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 int main(int argc, char** argv)
 {
@@ -17,6 +20,11 @@ int main(int argc, char** argv)
     if (!DisplayNamed())
         return EXIT_FAILURE;
     AvoidBrokenInputMethod();
+#ifdef Q_OS_WIN
+    // Tells the installer and the uninstaller that the program runs, in
+    // any session; the system drops it when the process ends.
+    CreateMutexW(nullptr, FALSE, L"Global\\" VELETLEN_RUNNING_MUTEX);
+#endif
     try {
         const QtMessageHandler previous = qInstallMessageHandler(StartupMessages);
         TApplication application(argc, argv);
