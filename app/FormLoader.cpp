@@ -7,6 +7,7 @@
 #include "Keyboard.h"
 #include "LabelFit.h"
 #include "ModalResult.h"
+#include "OutlineFace.h"
 #include "Placement.h"
 #include "SingleLine.h"
 #include "UiReader.h"
@@ -83,7 +84,9 @@ FormHandler Finish(QWidget* form)
     for (QLineEdit* edit : edits)
         KeepFirstLine(edit);
 
-    // Labels fit their text; the stored size is only the design-time one.
+    // Labels fit their text, in the face it is drawn in; the stored size is
+    // only the design-time one.
+    UseOutlineFaces(form);
     const auto labels = form->findChildren<QLabel*>();
     for (QLabel* label : labels)
         FitLabel(label);

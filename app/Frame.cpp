@@ -18,6 +18,9 @@
 #include <QWidget>
 
 #include <algorithm>
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 namespace {
 
@@ -40,6 +43,12 @@ protected:
     {
         QMessageBox::showEvent(event);
         SizeWithoutScreen();
+#ifdef Q_OS_WIN
+        // A stop box sounds as Windows' own do; Qt plays the sound only
+        // while an accessibility client listens.
+        if (!event->spontaneous())
+            MessageBeep(MB_ICONHAND);
+#endif
         const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
         if (!owner || event->spontaneous())
             return;

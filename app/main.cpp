@@ -15,6 +15,9 @@
 #include <cstdlib>
 #include <exception>
 #include <optional>
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 int main(int argc, char** argv)
 {
@@ -30,6 +33,11 @@ int main(int argc, char** argv)
     AvoidBrokenInputMethod();
     std::optional<TApplication> application;
     int code = EXIT_FAILURE;
+#ifdef Q_OS_WIN
+    // Tells the installer and the uninstaller that the program runs, in
+    // any session; the system drops it when the process ends.
+    CreateMutexW(nullptr, FALSE, L"Global\\" VELETLEN_RUNNING_MUTEX);
+#endif
     try {
         const QtMessageHandler previous = qInstallMessageHandler(StartupMessages);
         application.emplace(argc, argv);

@@ -5,7 +5,8 @@
 # Sourced: a Wine of its own for the Windows build and its tests.
 #
 # start_wine makes a private, empty WINEPREFIX (64-bit, no Mono or Gecko
-# to offer, no debug channels) and exports what Wine reads; stop_wine ends
+# to offer, no debug channels) with Wine's own fonts in its Fonts folder, as
+# Windows has its own there, and exports what Wine reads; stop_wine ends
 # that prefix's wineserver with everything it runs and removes the prefix.
 # WINE64 is Wine's 64-bit loader, the emulator the Windows build runs its
 # programs through.
@@ -23,6 +24,14 @@ start_wine() {
     export WINEQT_FORCE_STDERR_LOGGING=1
     "$WINE64" wineboot --init >/dev/null 2>&1
     "$WINESERVER" --wait
+    # Debian's fonts-wine: the bitmap MS Sans Serif, Tahoma and the rest of
+    # the faces Windows programs expect. Wine reads them only from there.
+    local fonts=/usr/share/wine/fonts
+    if [ ! -f "$fonts/sserife.fon" ] || [ ! -f "$fonts/tahoma.ttf" ]; then
+        echo "wine: no fonts in $fonts (Debian package fonts-wine)" >&2
+        return 1
+    fi
+    cp "$fonts"/* "$WINEPREFIX/drive_c/windows/Fonts/"
 }
 
 stop_wine() {

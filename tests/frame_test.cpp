@@ -16,13 +16,17 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFontDatabase>
 #include <QIcon>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
+#include <QRawFont>
 #include <QScreen>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <QWindow>
 
@@ -70,6 +74,35 @@ public:
     Q_SLOT void Fail() { throw EConvertError("'q' is not a valid integer value"); }
     Q_SLOT void Take(int count) { clicks += count; }
 };
+
+// The width in device pixels of what `text` in `font` puts on a device of
+// that pixel ratio, drawn with nothing to cut it.
+int InkWidth(const QString& text, const QFont& font, qreal ratio)
+{
+    const QFontMetrics metrics(font);
+    const QSize room(metrics.horizontalAdvance(text) + 4 * metrics.height(), 2 * metrics.height());
+    QImage image(room * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(QPointF(2 * metrics.height(), metrics.height() + metrics.ascent() / 2.0), text);
+    }
+    int left = image.width();
+    int right = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(line[x]) != 0) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+    }
+    return right < left ? 0 : right - left + 1;
+}
 
 QString LoadError(const QByteArray& description)
 {
@@ -128,6 +161,64 @@ private slots:
         std::sort(sizes.begin(), sizes.end(), byWidth);
         std::sort(available.begin(), available.end(), byWidth);
         QCOMPARE(available, sizes);
+    }
+
+    // Every caption of the windows, drawn at the screen's resolution in the
+    // face its font resolves to, fits the room its control gives it. On
+    // Windows that face is an outline face with every letter of it: the
+    // designed "MS Sans Serif" is a bitmap face there, without the sizes
+    // nor ő and ű. Elsewhere the font stays as designed. The Windows check
+    // runs this at 96, 144 and 192 dpi, naming it in VELETLEN_EXPECTED_DPI.
+    void captionsAreDrawnWhole()
+    {
+        const ProgramWindows windows;
+        Form1->show();
+        Form2->show();
+        QVERIFY(QTest::qWaitForWindowExposed(Form1));
+        QVERIFY(QTest::qWaitForWindowExposed(Form2));
+        const QByteArray dpi = qgetenv("VELETLEN_EXPECTED_DPI");
+        if (!dpi.isEmpty()) {
+            const QScreen* screen = Form1->screen();
+            QCOMPARE(qRound(screen->logicalDotsPerInch() * screen->devicePixelRatio()), dpi.toInt());
+        }
+        int captions = 0;
+        for (QWidget* form : {static_cast<QWidget*>(Form1), static_cast<QWidget*>(Form2)}) {
+            for (QWidget* control : form->findChildren<QWidget*>()) {
+                auto* label = qobject_cast<QLabel*>(control);
+                auto* button = qobject_cast<QPushButton*>(control);
+                if ((!label && !button) || !control->isVisibleTo(form))
+                    continue;
+                const QString text = label ? label->text() : button->text();
+                QRect room = control->contentsRect();
+                if (button) {
+                    QStyleOptionButton option;
+                    option.initFrom(button);
+                    option.text = text;
+                    room = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+                }
+                const QString what = QStringLiteral("%1 \"%2\"").arg(control->objectName(), text);
+                const qreal ratio = control->devicePixelRatioF();
+                const int ink = InkWidth(text, control->font(), ratio);
+                QVERIFY2(ink > 0, qPrintable(what));
+                QVERIFY2(ink <= qFloor(room.width() * ratio),
+                         qPrintable(QStringLiteral("%1: %2 device pixels of text in %3")
+                                        .arg(what)
+                                        .arg(ink)
+                                        .arg(qFloor(room.width() * ratio))));
+#ifdef Q_OS_WIN
+                const QRawFont face = QRawFont::fromFont(control->font());
+                QVERIFY2(QFontDatabase::isSmoothlyScalable(face.familyName()), qPrintable(what + face.familyName()));
+                for (const QChar letter : text)
+                    QVERIFY2(letter.isSpace() || face.supportsCharacter(letter),
+                             qPrintable(QStringLiteral("%1: %2 has no %3").arg(what, face.familyName(), letter)));
+#else
+                QCOMPARE(control->font().family(), QStringLiteral("MS Sans Serif"));
+#endif
+                ++captions;
+            }
+        }
+        // Four labels and five buttons.
+        QCOMPARE(captions, 9);
     }
 
     void programTitle_data()

@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 
 # Windows only, included from packaging/: the program with its licences,
-# as an NSIS installer (Start-menu entry, uninstaller) and a portable zip.
+# as an NSIS installer (Start-menu entry, uninstaller, upgrades in place)
+# and a portable zip.
 # packaging/ names the packages and makes them (add_packages).
 install(TARGETS veletlen RUNTIME DESTINATION .)
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSES/GPL-3.0-or-later.txt DESTINATION licenses)
@@ -18,26 +19,29 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/Qt.txt.in Qt.txt @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/Qt.txt DESTINATION licenses)
 install(DIRECTORY ${qt_licenses}/ DESTINATION licenses/Qt)
 
-set(CPACK_PACKAGE_VENDOR "Veletlen")
+include(${CMAKE_CURRENT_LIST_DIR}/identity.cmake)
+set(CPACK_PACKAGE_VENDOR "${VELETLEN_PUBLISHER}")
 set(CPACK_PACKAGE_FILE_NAME veletlen-${PROJECT_VERSION}-win64)
 set(CPACK_GENERATOR NSIS ZIP)
 # The symbols stay in build-windows/veletlen.exe; the packages ship it stripped.
 set(CPACK_STRIP_FILES ON)
-# A 64-bit installer for a 64-bit program (it installs into the 64-bit
-# Program Files, and runs where no 32-bit Windows subsystem is).
-set(CPACK_NSIS_DEFINES "Target amd64-unicode")
-# Its own texts are ASCII, as the names in Program Files and the Start menu.
+# The installer's script is this project's own (nsis/NSIS.template.in):
+# CPack's assumes the program in bin\, runs the old uninstaller before
+# asking for the folder and leaves it behind, and leaves a key of its own.
+list(APPEND CMAKE_MODULE_PATH ${CMAKE_CURRENT_LIST_DIR}/nsis)
+# The folder in Program Files and the registry key keep to ASCII; what the
+# user reads is the product's name.
 set(CPACK_PACKAGE_INSTALL_DIRECTORY Veletlen)
 set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY Veletlen)
-set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
-set(CPACK_NSIS_DISPLAY_NAME Veletlen)
-set(CPACK_NSIS_PACKAGE_NAME Veletlen)
-set(CPACK_PACKAGE_EXECUTABLES veletlen Veletlen)
-set(CPACK_NSIS_INSTALLED_ICON_NAME veletlen.exe)
 set(CPACK_NSIS_MUI_ICON ${CMAKE_BINARY_DIR}/app/MAINICON.ico)
 set(CPACK_NSIS_MUI_UNIICON ${CMAKE_BINARY_DIR}/app/MAINICON.ico)
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSES/GPL-3.0-or-later.txt)
-set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
+set(CPACK_VELETLEN_PRODUCT_NAME "${VELETLEN_PRODUCT_NAME}")
+set(CPACK_VELETLEN_DESCRIPTION "${VELETLEN_DESCRIPTION}")
+set(CPACK_VELETLEN_INSTALLER_DESCRIPTION "${VELETLEN_PRODUCT_NAME} telepítő")
+set(CPACK_VELETLEN_COPYRIGHT "${VELETLEN_COPYRIGHT}; ${VELETLEN_LICENCE}")
+set(CPACK_VELETLEN_HOMEPAGE "${VELETLEN_HOMEPAGE}")
+set(CPACK_VELETLEN_RUNNING_MUTEX "${VELETLEN_RUNNING_MUTEX}")
 # The zip unpacks into one folder of its own name.
 set(CPACK_ARCHIVE_COMPONENT_INSTALL OFF)
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)

@@ -1,8 +1,10 @@
 # SPDX-FileCopyrightText: The Véletlen developers
 # SPDX-License-Identifier: GPL-3.0-or-later
 
-# Windows only, included from app/: the icon MAINICON as a resource of
-# the executable, an .ico built from the PNGs rendered for Qt's resources.
+# Windows only, included from app/: the executable's resources. The icon
+# MAINICON, an .ico built from the PNGs rendered for Qt's resources; the
+# version information and the application manifest.
+include(${CMAKE_CURRENT_LIST_DIR}/identity.cmake)
 find_program(ICOTOOL icotool REQUIRED)
 set(MAINICON_ICO ${CMAKE_CURRENT_BINARY_DIR}/MAINICON.ico)
 get_target_property(icon_dir veletlen MAINICON_DIR)
@@ -18,6 +20,9 @@ add_custom_command(OUTPUT ${MAINICON_ICO}
             --raw=${large_png}
     DEPENDS ${icon_files}
     VERBATIM)
-configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/veletlen.rc.in veletlen.rc @ONLY)
+set(VELETLEN_MANIFEST ${CMAKE_CURRENT_BINARY_DIR}/veletlen.manifest)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/veletlen.manifest.in ${VELETLEN_MANIFEST} @ONLY)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/veletlen.rc.in veletlen.rc @ONLY)
 target_sources(veletlen PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/veletlen.rc ${MAINICON_ICO})
-set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/veletlen.rc PROPERTIES OBJECT_DEPENDS ${MAINICON_ICO})
+set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/veletlen.rc PROPERTIES OBJECT_DEPENDS "${MAINICON_ICO};${VELETLEN_MANIFEST}")
+target_compile_definitions(veletlen PRIVATE VELETLEN_RUNNING_MUTEX="${VELETLEN_RUNNING_MUTEX}")

@@ -3,12 +3,14 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The Windows build under Wine: Qt for Windows from its cache folder (built
 # when missing, scripts/windows-qt.sh), the program and its tests
-# cross-built in build-windows/, the executable's hardening, icon and DLLs
-# checked; then, on an Xvfb with openbox and a private Wine, the test suites
-# through CTest, the program driven as a user would (also as TOOLKIT.EXE and
-# with no DISPLAY in its Windows environment), and the installer run
-# silently, the installed program started and uninstalled. Screenshots go to
-# build-windows/screenshots/.
+# cross-built in build-windows/, the executable's hardening, icon, DLLs,
+# version information and manifest checked; then, on an Xvfb with openbox
+# and a private Wine with Wine's fonts, the test suites through CTest, the
+# captions at 96, 144 and 192 dpi, the program driven as a user would (also
+# as TOOLKIT.EXE and with no DISPLAY in its Windows environment; its error
+# box rings the bell), and the installer: installed silently, started from
+# its Start-menu entry, refusing while the program runs, upgraded in place,
+# uninstalled without a trace. Screenshots go to build-windows/screenshots/.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 build=$root/build-windows
@@ -37,7 +39,15 @@ export DISPLAY=$XVFB_DISPLAY
 # Wine activates no window without a window manager.
 openbox --sm-disable >"$work/openbox.log" 2>&1 &
 pids+=($!)
+# The bells the X server rings: Wine's MessageBeep is one.
+python3 "$root/scripts/windows/bells.py" >"$work/bells" 2>&1 &
+pids+=($!)
 start_wine
+for _ in $(seq 100); do
+    grep -qx listening "$work/bells" && break
+    sleep 0.1
+done
+grep -qx listening "$work/bells" || fail "no bell listener: $(cat "$work/bells")"
 
 # Qt for Windows from its cache (built when missing), then the program and
 # its tests, in this check's Wine.
@@ -59,6 +69,25 @@ fi
 say "PE flags and DLLs: $(tr '\n' ' ' <<<"$dlls")"
 # The icon resource by its name, as Explorer finds it.
 wrestool -l "$exe" | grep -q -- "--type=14 --name='MAINICON'" || fail "no icon group MAINICON in veletlen.exe"
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+# resources WHAT FILE LINE...: each LINE among what resources.py reads of FILE
+resources() {
+    local what=$1 file=$2 found line
+    shift 2
+    found=$(python3 "$root/scripts/windows/resources.py" "$what" "$file") || fail "cannot read the $what of $file"
+    for line in "$@"; do
+        grep -qxF -- "$line" <<<"$found" || { echo "$found"; fail "$(basename "$file"): no $what line $line"; }
+    done
+}
+# What Explorer's Details tab and Task Manager show; what Windows reads
+# before it starts the program.
+win10='supportedOS={8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}'
+resources version "$exe" "FixedFileVersion=$version.0" "FileVersion=$version" "ProductVersion=$version" \
+    'ProductName=Véletlen' 'FileDescription=Véletlen' 'CompanyName=A Véletlen fejlesztői' \
+    'LegalCopyright=© 2026 The Véletlen developers; GPL-3.0-or-later' 'OriginalFilename=veletlen.exe'
+resources manifest "$exe" "$win10" requestedExecutionLevel=asInvoker dpiAwareness=PerMonitorV2 \
+    longPathAware=true activeCodePage=UTF-8
+say "veletlen.exe: version information and manifest"
 
 # The test suites, cross-built, through Wine (the preset's emulator).
 (cd "$root" && ctest --preset windows --parallel 4 --timeout 300) || fail "test suites under Wine failed"
@@ -100,11 +129,42 @@ wait_exit() { # wait_exit PID: the exit code, within 20 s
     wait "$pid"
 }
 
+bells() { grep -c '^bell$' "$work/bells" || true; }
+# The captions, read back by frame_test, and the windows as the screen shows
+# them, at 96, 144 and 192 dpi (Wine's setting for the whole desktop).
+for dpi in 96 144 192; do
+    "$WINE64" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1
+    "$WINESERVER" --wait
+    VELETLEN_EXPECTED_DPI=$dpi "$WINE64" "$build/frame_test.exe" captionsAreDrawnWhole >"$work/captions.log" 2>&1 \
+        || { cat "$work/captions.log"; fail "captions at $dpi dpi"; }
+    (cd "$build" && exec "$WINE64" veletlen.exe) >"$work/dpi.log" 2>&1 &
+    pid=$!
+    pids+=("$pid")
+    form1=$(window Form1 60) || fail "$dpi dpi: no window Form1"
+    active "$form1" || fail "$dpi dpi: Form1 never became the active window"
+    shot "form1-$dpi-dpi"
+    # Space presses the focused button, the first: Intervallum beállítás.
+    xdotool key space
+    form2=$(window 'Intervallum beállítás') || fail "$dpi dpi: the dialog did not open"
+    active "$form2" || fail "$dpi dpi: the dialog never became the active window"
+    shot "form2-$dpi-dpi"
+    xdotool key alt+F4
+    gone 'Intervallum beállítás' || fail "$dpi dpi: Alt+F4 left the dialog"
+    active "$form1" || fail "$dpi dpi: Form1 did not come back"
+    xdotool key alt+F4
+    code=0
+    wait_exit "$pid" || code=$?
+    [ "$code" -eq 0 ] || fail "$dpi dpi: exit code $code after Alt+F4"
+done
+"$WINE64" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 96 /f >/dev/null 2>&1
+"$WINESERVER" --wait
+say "captions whole in an outline face at 96, 144 and 192 dpi (screenshots form1-*-dpi, form2-*-dpi)"
+
 # session PROGRAM TITLE [COMMAND...]: the main window, a draw, the dialog,
 # an empty Ok and its error box captioned TITLE, Kilép and exit code 0; the
 # program started through COMMAND when given.
 session() {
-    local program=$1 title=$2 name pid form1 before after form2 box code
+    local program=$1 title=$2 name pid form1 before after form2 box code rung
     shift 2
     name=$(basename "$program")
     (cd "$(dirname "$program")" && exec "$WINE64" "$@" "$name") >"$work/$name.log" 2>&1 &
@@ -126,9 +186,16 @@ session() {
     click "$form1" 356 60
     form2=$(window 'Intervallum beállítás') || fail "$name: the dialog did not open"
     active "$form2" || fail "$name: the dialog never became the active window"
+    rung=$(bells)
     click "$form2" 101 204
     box=$(window "$title") || fail "$name: no error box captioned $title"
     active "$box" || fail "$name: the error box never became the active window"
+    # It sounds as a stop box does: MessageBeep, Wine's X bell.
+    for _ in $(seq 50); do
+        [ "$(bells)" -gt "$rung" ] && break
+        sleep 0.1
+    done
+    [ "$(bells)" -eq $((rung + 1)) ] || fail "$name: the error box rang $(($(bells) - rung)) bells, not one"
     shot "$name-error-box" || fail "$name: no screenshot"
     # The dialog closed on Ok, before the bounds were read.
     gone 'Intervallum beállítás' || fail "$name: the dialog stayed behind the error box"
@@ -152,30 +219,130 @@ session "$work/TOOLKIT.EXE" Toolkit
 cp "$exe" "$work/nodisplay.exe"
 session "$work/nodisplay.exe" Nodisplay cmd /c 'set DISPLAY=&& start /wait'
 
-# The installer and the zip; the installer run silently, the installed
-# program started, and the uninstaller leaving nothing behind.
+# The installer and the zip, and a second installer, of a later version,
+# to upgrade with.
 (cd "$build" && cpack -B "$work/packages" >"$work/cpack.log" 2>&1) || { cat "$work/cpack.log"; fail "cpack failed"; }
-installer=$work/packages/veletlen-1.0.0-win64.exe
-zip=$work/packages/veletlen-1.0.0-win64.zip
+installer=$work/packages/veletlen-$version-win64.exe
+zip=$work/packages/veletlen-$version-win64.zip
 [ -f "$installer" ] && [ -f "$zip" ] || fail "cpack made: $(ls "$work/packages")"
-say "installer $(stat -c %s "$installer") bytes, zip $(stat -c %s "$zip") bytes"
+IFS=. read -r major minor patch <<<"$version"
+later=$major.$minor.$((patch + 1))
+(cd "$build" && cpack -G NSIS -D CPACK_PACKAGE_VERSION="$later" -D CPACK_PACKAGE_FILE_NAME="veletlen-$later-win64" \
+    -B "$work/upgrade" >"$work/cpack-upgrade.log" 2>&1) || { cat "$work/cpack-upgrade.log"; fail "cpack of $later failed"; }
+upgrade=$work/upgrade/veletlen-$later-win64.exe
+say "veletlen.exe $(stat -c %s "$exe") bytes (with symbols), installer $(stat -c %s "$installer") bytes, zip $(stat -c %s "$zip") bytes"
 unzip -Z1 "$zip" >"$work/zip-files"
 for file in veletlen.exe licenses/GPL-3.0-or-later.txt licenses/Qt.txt licenses/Qt/LICENSES/LGPL-3.0-only.txt; do
-    grep -qxF "veletlen-1.0.0-win64/$file" "$work/zip-files" || fail "the zip lacks $file"
+    grep -qxF "veletlen-$version-win64/$file" "$work/zip-files" || fail "the zip lacks $file"
 done
-programs=$WINEPREFIX/drive_c/Program\ Files
-find "$WINEPREFIX/drive_c" -print | sort >"$work/before-install"
-"$WINE64" "$installer" /S || fail "the installer failed"
-"$WINESERVER" --wait
-installed=$programs/Veletlen
-[ -f "$installed/veletlen.exe" ] || fail "nothing installed in Program Files/Veletlen"
+resources version "$installer" "FixedFileVersion=$version.0" "ProductVersion=$version" 'ProductName=Véletlen' \
+    'FileDescription=Véletlen telepítő' 'LegalCopyright=© 2026 The Véletlen developers; GPL-3.0-or-later'
+# An installer for all users asks for the administrator; the rest as the
+# program's own.
+resources manifest "$installer" "$win10" requestedExecutionLevel=requireAdministrator \
+    dpiAwareness=PerMonitorV2,System longPathAware=true activeCodePage=UTF-8
+say "installer: version information and manifest"
+
+# entry: Programs and Features' entry, as NAME=value lines (regedit writes
+# UTF-16; "reg query" would give the accents in the console's code page).
+uninstall_key='HKEY_LOCAL_MACHINE\Software\Microsoft\Windows\CurrentVersion\Uninstall\Veletlen'
+entry() {
+    rm -f "$work/entry.reg"
+    "$WINE64" regedit /E "$work/entry.reg" "$uninstall_key" >/dev/null 2>&1 || return 0
+    iconv -f UTF-16 -t UTF-8 "$work/entry.reg" | tr -d '\r' | sed -n 's/^"\([^"]*\)"=/\1=/p' | sed 's/="\(.*\)"$/=\1/'
+}
+# run_installer FILE ARGUMENT...: its exit code (the shell's own when Wine
+# cannot start it)
+run_installer() {
+    local code=0
+    "$WINE64" "$@" >/dev/null 2>&1 || code=$?
+    "$WINESERVER" --wait
+    return "$code"
+}
+drive_c=$WINEPREFIX/drive_c
+menu=$drive_c/ProgramData/Microsoft/Windows/Start\ Menu/Programs
+shortcut=$menu/Véletlen.lnk
+# The folder the user keeps programs in is there before; the installer's
+# own goes inside it. (A parent the installer had to create stays after
+# uninstalling, empty, as NSIS leaves it.)
+mkdir -p "$drive_c/Programok"
+find "$drive_c" -print | sort >"$work/before-install"
+regedit_all() { # regedit_all FILE: HKLM and HKCU as text
+    "$WINE64" regedit /E "$work/hklm.reg" 'HKEY_LOCAL_MACHINE' >/dev/null 2>&1
+    "$WINE64" regedit /E "$work/hkcu.reg" 'HKEY_CURRENT_USER' >/dev/null 2>&1
+    cat "$work/hklm.reg" "$work/hkcu.reg" | iconv -f UTF-16 -t UTF-8 | tr -d '\r' >"$1"
+}
+regedit_all "$work/registry-before"
+
+# Installed silently into a folder of the user's choice: one Start-menu
+# entry named as the program, pointing to it, with its icon. Neither /D=
+# nor _?= may be quoted, as Wine quotes an argument with a space: a folder
+# without one. (Nor with accents: Wine 8 does not start a shortcut into
+# such a folder; Windows does.)
+folder='C:\Programok\Veletlen'
+installed=$drive_c/Programok/Veletlen
+run_installer "$installer" /S "/D=$folder" || fail "the installer failed ($?)"
+[ -f "$installed/veletlen.exe" ] || fail "nothing installed in $folder"
 [ -f "$installed/Uninstall.exe" ] || fail "no uninstaller"
-find "$WINEPREFIX/drive_c" -ipath '*start menu*' -iname 'Veletlen.lnk' | grep -q . || fail "no Start-menu entry"
-session "$installed/veletlen.exe" Veletlen
-# The uninstaller copies itself away and runs from there: wait for it all.
-"$WINE64" "$installed/Uninstall.exe" /S || fail "the uninstaller failed"
+[ -f "$shortcut" ] || fail "no Start-menu entry Véletlen: $(find "$drive_c" -iname '*.lnk')"
+resources link "$shortcut" "Target=$folder\\veletlen.exe" "Icon=$folder\\veletlen.exe" \
+    "WorkingDir=$folder"
+entry >"$work/entry"
+for line in 'DisplayName=Véletlen' "DisplayVersion=$version" 'Publisher=A Véletlen fejlesztői' \
+    "DisplayIcon=${folder//\\/\\\\}\\\\veletlen.exe,0" "InstallLocation=${folder//\\/\\\\}" \
+    "UninstallString=\\\"${folder//\\/\\\\}\\\\Uninstall.exe\\\"" 'NoModify=dword:00000001' 'NoRepair=dword:00000001'; do
+    grep -qxF -- "$line" "$work/entry" || { cat "$work/entry"; fail "Programs and Features: no $line"; }
+done
+# The size in KiB, as Programs and Features shows it, is the folder's.
+size=$((16#$(sed -n 's/^EstimatedSize=dword://p' "$work/entry")))
+actual=$(du -sk "$installed" | cut -f1)
+[ "$size" -gt $((actual * 9 / 10)) ] && [ "$size" -lt $((actual * 11 / 10)) ] \
+    || fail "EstimatedSize $size KiB for a folder of $actual KiB"
+# What the uninstaller must take away, seen by the same means it is
+# looked for afterwards.
+regedit_all "$work/registry-installed"
+grep -q 'DisplayName"="Véletlen"' "$work/registry-installed" || fail "the registry as exported lacks the entry"
+say "installed in $folder: Start-menu entry, Programs and Features ($size KiB)"
+
+# Started as Explorer starts it, from the Start-menu entry.
+session "$shortcut" Veletlen start /wait
+
+# While the program runs, neither the installer nor the uninstaller goes
+# on: each says so (silently: it ends with code 2) and changes nothing.
+(cd "$menu" && exec "$WINE64" start Véletlen.lnk) >"$work/running.log" 2>&1
+form1=$(window Form1 60) || fail "the program from the Start menu: no window Form1"
+# (Not through run_installer: the wineserver waits for the program too.)
+code=0
+"$WINE64" "$upgrade" /S >/dev/null 2>&1 || code=$?
+[ "$code" -eq 2 ] || fail "the installer ran on while the program ran (exit code $code)"
+code=0
+"$WINE64" "$installed/Uninstall.exe" /S "_?=$folder" >/dev/null 2>&1 || code=$?
+[ "$code" -eq 2 ] || fail "the uninstaller ran on while the program ran (exit code $code)"
+[ -f "$installed/veletlen.exe" ] || fail "the uninstaller took veletlen.exe while it ran"
+grep -qxF "DisplayVersion=$version" <(entry) || fail "the installer changed the entry while the program ran"
+active "$form1" || fail "the program from the Start menu: Form1 not active"
+click "$form1" 357 300
+gone Form1 || fail "Kilép left Form1"
 "$WINESERVER" --wait
-find "$WINEPREFIX/drive_c" -print | sort >"$work/after-uninstall"
+say "installer and uninstaller refused while the program ran (exit code 2)"
+
+# The upgrade: into the folder there is, one copy, one entry, one shortcut.
+run_installer "$upgrade" /S || fail "the upgrade failed ($?)"
+[ -f "$installed/veletlen.exe" ] || fail "the upgrade left nothing in $folder"
+[ ! -e "$drive_c/Program Files/Veletlen" ] || fail "the upgrade installed a second copy in Program Files"
+copies=$(find "$drive_c" -iname 'veletlen.exe' -not -path '*/windows/*' | wc -l)
+uninstallers=$(find "$drive_c" -iname 'Uninstall.exe' | wc -l)
+shortcuts=$(find "$drive_c" -iname '*.lnk' -ipath '*start menu*' | wc -l)
+[ "$copies" -eq 1 ] && [ "$uninstallers" -eq 1 ] && [ "$shortcuts" -eq 1 ] \
+    || fail "after the upgrade: $copies programs, $uninstallers uninstallers, $shortcuts shortcuts"
+grep -qxF "DisplayVersion=$later" <(entry) || fail "the upgrade did not change the entry's version"
+[ "$("$WINE64" reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' 2>/dev/null | tr -d '\r' | grep -ci 'letlen')" -eq 1 ] \
+    || fail "more than one entry in Programs and Features"
+say "upgraded to $later in $folder: one program, one uninstaller, one shortcut, one entry"
+
+# The uninstaller copies itself away and runs from there: wait for it all.
+run_installer "$installed/Uninstall.exe" /S || fail "the uninstaller failed ($?)"
+find "$drive_c" -print | sort >"$work/after-uninstall"
 # Captured first: under pipefail, diff's own status (1 when the lists
 # differ at all) would decide the test of the pipeline.
 changed=$(diff "$work/before-install" "$work/after-uninstall" | grep -v -iE '/(temp|windows)(/|$)' | grep '^[<>]' || true)
@@ -183,8 +350,14 @@ if [ -n "$changed" ]; then
     echo "$changed"
     fail "the uninstaller left or took the paths above"
 fi
-if "$WINE64" reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Veletlen' >/dev/null 2>&1; then
-    fail "the uninstaller left its registry key"
+# Nor a key or value anywhere that names the program, beyond what Wine
+# itself noted of the runs before the installation.
+regedit_all "$work/registry-after"
+grep -i -E 'v(e|é)letlen' "$work/registry-before" >"$work/named-before" || true
+left=$(grep -i -E 'v(e|é)letlen' "$work/registry-after" | grep -vxF -f "$work/named-before" || true)
+if [ -n "$left" ]; then
+    echo "$left"
+    fail "the uninstaller left the registry entries above"
 fi
-say "installed silently, started, uninstalled: nothing left"
+say "uninstalled: no file, folder or registry key left"
 say "done in $(($(date +%s) - started)) s"
