@@ -8,8 +8,8 @@
 # Two long jobs run beside the rest at a low priority, so that they take
 # only what the tests leave of the processors: clang-tidy (checks/12-tidy.sh)
 # beside the CTest suite, its report shown after the suite's; and Qt for
-# Windows (scripts/windows-qt.sh, minutes when not cached), lowest of all,
-# from the moment the packages are there. The checks that cross-build for
+# Windows (scripts/windows-qt.sh, minutes when not cached), as an idle
+# task, from the moment the packages are there. The checks that cross-build for
 # Windows come last of the slow ones, to give it the most time, and wait
 # for it. A step that is quiet for 30 s gets a line saying that it is still
 # running; each says how long it took. Any failure, also of a job in the
@@ -40,11 +40,10 @@ trap stop_jobs EXIT
 trap 'exit 129' HUP
 trap 'exit 130' INT
 trap 'exit 143' TERM
-# background ID NAME NICENESS COMMAND...: COMMAND on its way at that
-# niceness (the tests have 0, the most 19).
+# background ID NAME COMMAND...: COMMAND on its way.
 background() {
     job_name[$1]=$2
-    (exec setsid nice -n "$3" "${@:4}" </dev/null) &
+    (exec setsid "${@:3}" </dev/null) &
     job_pid[$1]=$!
 }
 # finish ID: waits for job ID, saying so twice a minute, and fails as it
@@ -64,7 +63,7 @@ finish() {
         echo "test: ${job_name[$id]} failed" >&2
         return "$status"
     fi
-    echo "-- ${job_name[$id]}: ready $((SECONDS - started)) s after the start, $((SECONDS - since)) s waited for"
+    echo "test: ${job_name[$id]}: ready $((SECONDS - started)) s after the start, $((SECONDS - since)) s waited for"
 }
 
 # relay STEP: passes its input on; after 30 s without a line, one saying
@@ -95,7 +94,7 @@ step() {
         echo "test: $name failed after $((SECONDS - since)) s" >&2
         exit "$status"
     fi
-    echo "-- $name: $((SECONDS - since)) s"
+    echo "test: $name: $((SECONDS - since)) s"
 }
 
 step "the packages" "$root/scripts/setup.sh" --packages-only
@@ -107,14 +106,18 @@ for check in "${checks[@]}"; do
     if grep -qE 'windows-(qt|build)\.sh' "$check"; then needs_qt+=("$check"); else slow+=("$check"); fi
 done
 slow+=("${needs_qt[@]}")
-# Only for those checks; as many jobs as processors, since it gets only
-# what is left. Its own lines go out as they come; the folder it prints is
-# found again by whoever needs it.
+# Only for those checks. Scheduled as idle (SCHED_IDLE): it runs only where
+# a processor has nothing else to do, and a test that wakes up takes that
+# processor at once; so it can have as many jobs as processors. Its own
+# lines go out as they come; the folder it prints is found again by
+# whoever needs it.
 if ((${#needs_qt[@]})); then
-    background qt "Qt for Windows" 19 env JOBS="${JOBS:-$(nproc)}" "$root/scripts/windows-qt.sh" >/dev/null
+    background qt "Qt for Windows" nice -n 19 chrt --idle 0 \
+        env JOBS="${JOBS:-$(nproc)}" "$root/scripts/windows-qt.sh" >/dev/null
 fi
 step "the build" "$root/scripts/setup.sh"
-[ ! -f "$tidy" ] || background tidy clang-tidy 10 bash "$tidy" >"$work/tidy.log" 2>&1
+# Below the tests, above Qt for Windows: the slow checks wait for it.
+[ ! -f "$tidy" ] || background tidy clang-tidy nice -n 10 bash "$tidy" >"$work/tidy.log" 2>&1
 
 run_check() {
     echo "== ${1#"$root"/}"
