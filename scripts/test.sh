@@ -8,12 +8,13 @@
 # Two long jobs run beside the rest at a low priority, so that they take
 # only what the tests leave of the processors: clang-tidy (checks/12-tidy.sh)
 # beside the CTest suite, its report shown after the suite's; and Qt for
-# Windows (scripts/windows-qt.sh, minutes when not cached), as an idle
-# task, from the moment the packages are there. The checks that cross-build for
-# Windows come last of the slow ones, to give it the most time, and wait
-# for it. A step that is quiet for 30 s gets a line saying that it is still
-# running; each says how long it took. Any failure, also of a job in the
-# background, fails the command; a job still running when it ends is ended.
+# Windows (scripts/windows-qt.sh, minutes when not cached) and the
+# program's cross-build, as an idle task, from the moment the packages are
+# there. The checks that cross-build for Windows come last of the slow
+# ones, to give it the most time, and wait for it. A step that is quiet
+# for 30 s gets a line saying that it is still running; each says how long
+# it took. Any failure, also of a job in the background, fails the
+# command; a job still running when it ends is ended.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 shopt -s nullglob
@@ -106,14 +107,18 @@ for check in "${checks[@]}"; do
     if grep -qE 'windows-(qt|build)\.sh' "$check"; then needs_qt+=("$check"); else slow+=("$check"); fi
 done
 slow+=("${needs_qt[@]}")
-# Only for those checks. Scheduled as idle (SCHED_IDLE): it runs only where
-# a processor has nothing else to do, and a test that wakes up takes that
-# processor at once; so it can have as many jobs as processors. Its own
-# lines go out as they come; the folder it prints is found again by
-# whoever needs it.
+# Only for those checks: Qt for Windows, then the program's cross-build
+# in build-windows/ (scripts/windows-build.sh), which the check then finds
+# done. Scheduled as idle (SCHED_IDLE): it runs only where a processor has
+# nothing else to do, and a test that wakes up takes that processor at
+# once; so it can have as many jobs as processors. The Qt build's lines go
+# out as they come; the cross-build's only when it fails.
+# shellcheck disable=SC2016 # expanded by the job's own shell
+prebuild='"$1/scripts/windows-qt.sh" >/dev/null
+"$1/scripts/windows-build.sh" >"$2" 2>&1 || { tail -n 60 "$2"; echo "test: scripts/windows-build.sh failed"; exit 1; }'
 if ((${#needs_qt[@]})); then
-    background qt "Qt for Windows" nice -n 19 chrt --idle 0 \
-        env JOBS="${JOBS:-$(nproc)}" "$root/scripts/windows-qt.sh" >/dev/null
+    background qt "Qt for Windows and the Windows build" nice -n 19 chrt --idle 0 \
+        env JOBS="${JOBS:-$(nproc)}" bash -euo pipefail -c "$prebuild" prebuild "$root" "$work/windows-build.log"
 fi
 step "the build" "$root/scripts/setup.sh"
 # Below the tests, above Qt for Windows: the slow checks wait for it.
@@ -138,7 +143,7 @@ if [ -n "${job_pid[tidy]:-}" ]; then
 fi
 for check in "${slow[@]}"; do
     if [ -n "${job_pid[qt]:-}" ] && [[ " ${needs_qt[*]} " == *" $check "* ]]; then
-        echo "== Qt for Windows (in the background since the packages were there)"
+        echo "== Qt for Windows and the Windows build (in the background since the packages were there)"
         finish qt
     fi
     run_check "$check"
