@@ -6,7 +6,10 @@
 # mingw-w64 posix compilers. It lands in a cache folder named by a key of the
 # Qt version, the configure line, the compilers and the toolchain file, and
 # is reused while that folder is complete. Prints the folder's path as the
-# last line of its standard output; everything else goes to standard error.
+# last line of its standard output; on standard error, what it is doing,
+# twice a minute while it builds or waits for another run's build. The
+# build's own output goes to qt-windows-KEY.log beside the folder, shown in
+# part when it fails and removed when it succeeds.
 #
 # Environment: VELETLEN_CACHE (default ${XDG_CACHE_HOME:-~/.cache}/veletlen),
 # JOBS (default half the processors: the machine is shared).
@@ -51,10 +54,55 @@ if [ -f "$prefix/.complete" ]; then
     exit 0
 fi
 
+log=$cache/qt-windows-$key.log
+# report DOING: every 30 s, DOING and how far the build in $log has got
+# (ninja's steps, or the last line of what came before them).
+report() {
+    local since=$SECONDS last
+    while true; do
+        # Its own descriptors elsewhere: a reader of this script's output
+        # never waits for a sleep left behind.
+        sleep 30 >/dev/null 2>&1
+        last=$(tail -c 2000 "$log" 2>/dev/null | tr '\r' '\n' | grep -v '^[[:space:]]*$' | tail -n 1 | cut -c 1-100) || true
+        if [[ $last =~ ^\[([0-9]+)/([0-9]+)\] ]]; then
+            last="step ${BASH_REMATCH[1]} of ${BASH_REMATCH[2]} ($((100 * BASH_REMATCH[1] / BASH_REMATCH[2])) %)"
+        fi
+        echo "windows-qt: $1, $((SECONDS - since)) s: ${last:-nothing logged yet}" >&2
+    done
+}
+reporter=
+start_report() {
+    report "$1" &
+    reporter=$!
+}
+stop_report() {
+    if [ -n "$reporter" ]; then
+        kill "$reporter" 2>/dev/null || true
+        wait "$reporter" 2>/dev/null || true
+    fi
+    reporter=
+}
+trap stop_report EXIT
+# logged COMMAND...: COMMAND's output to $log; its end shown if it fails.
+logged() {
+    "$@" >>"$log" 2>&1 || {
+        local status=$?
+        stop_report
+        echo "windows-qt: failed ($status): $*; the end of $log:" >&2
+        tail -n 40 "$log" >&2
+        return "$status"
+    }
+}
+
 mkdir -p "$cache"
 # One build per key at a time; the second caller waits and reuses it.
 exec 9>"$cache/qt-windows-$key.lock"
-flock 9
+if ! flock -n 9; then
+    echo "windows-qt: waiting for another run's build of $prefix" >&2
+    start_report "waiting for another run's build"
+    flock 9
+    stop_report
+fi
 if [ -f "$prefix/.complete" ]; then
     echo "$prefix"
     exit 0
@@ -63,6 +111,7 @@ fi
 started=$(date +%s)
 work=$cache/qt-windows-$key.work
 rm -rf "$work" "$prefix"
+: >"$log"
 mkdir -p "$work"/apt/lists/partial "$work"/apt/cache/archives/partial "$work"/apt/parts
 
 # The source through a source list of its own: the machine's apt settings
@@ -80,9 +129,11 @@ apt_private=(
     -o Dir::Cache="$work/apt/cache"
     -o APT::Sandbox::User=root
 )
-echo "windows-qt: fetching the source of qt6-base $qt_version" >&2
-apt-get "${apt_private[@]}" update >&2
-(cd "$work" && apt-get "${apt_private[@]}" source "qt6-base=$qt_version" >&2)
+echo "windows-qt: fetching the source of qt6-base $qt_version (log: $log)" >&2
+start_report "fetching the source"
+logged apt-get "${apt_private[@]}" update
+(cd "$work" && logged apt-get "${apt_private[@]}" source "qt6-base=$qt_version")
+stop_report
 source_dir=$(find "$work" -mindepth 1 -maxdepth 1 -type d -name 'qt6-base-*' | head -n 1)
 
 # The toolchain file goes with the build: the Qt CMake packages refer to it
@@ -93,13 +144,17 @@ cp "$toolchain" "$prefix/mingw-w64-x86_64.cmake"
 echo "windows-qt: configuring into $prefix" >&2
 configure_started=$(date +%s)
 mkdir -p "$work/build"
-(cd "$work/build" && "$source_dir/configure" -prefix "$prefix" "${configure_args[@]}" \
+start_report "configuring"
+(cd "$work/build" && logged "$source_dir/configure" -prefix "$prefix" "${configure_args[@]}" \
     -qt-host-path /usr -- -G Ninja -DCMAKE_TOOLCHAIN_FILE="$prefix/mingw-w64-x86_64.cmake" \
-    -DQT_HOST_PATH_CMAKE_DIR="$host_cmake_dir" >&2)
+    -DQT_HOST_PATH_CMAKE_DIR="$host_cmake_dir")
+stop_report
 build_started=$(date +%s)
 echo "windows-qt: building with $jobs jobs" >&2
-cmake --build "$work/build" --parallel "$jobs" >&2
-cmake --install "$work/build" >&2
+start_report "building"
+logged cmake --build "$work/build" --parallel "$jobs"
+logged cmake --install "$work/build"
+stop_report
 finished=$(date +%s)
 echo "windows-qt: configure $((build_started - configure_started)) s, build and install $((finished - build_started)) s, all $((finished - started)) s" >&2
 
@@ -114,6 +169,6 @@ cp -r "$source_dir/LICENSES" "$source_dir/debian/copyright" "$licences/"
 echo "$qt_version" >"$licences/debian-source-version"
 
 printf '%s\n' "$key_text" >"$prefix/.key"
-rm -rf "$work"
+rm -rf "$work" "$log"
 touch "$prefix/.complete"
 echo "$prefix"

@@ -2,9 +2,10 @@
 # SPDX-FileCopyrightText: The Véletlen developers
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The fuzzers (tests/fuzz/): the differential one of the bound conversion and
-# the one of the .ui reader. Each replays its seed corpus, then fuzzes for
-# FUZZ_SECONDS (60 unless set). An input that makes one fail is copied into
-# its corpus folder as a regression case, to be committed with the fix.
+# the one of the .ui reader, both at once (each takes one processor). Each
+# replays its seed corpus, then fuzzes for FUZZ_SECONDS (60 unless set). An
+# input that makes one fail is copied into its corpus folder as a
+# regression case, to be committed with the fix.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 cd "$root"
@@ -42,6 +43,13 @@ fuzz() {
     fi
 }
 
-fuzz fuzz_bound_text tests/fuzz/corpus tests/fuzz/bound.dict
+fuzz fuzz_bound_text tests/fuzz/corpus tests/fuzz/bound.dict >"$work/bound.out" 2>&1 &
+bound=$!
 # The reader's seeds include the real descriptions, which the build copies.
-fuzz fuzz_ui_reader tests/fuzz/ui-corpus tests/fuzz/ui.dict build-asan/tests/fuzz/ui-seeds
+fuzz fuzz_ui_reader tests/fuzz/ui-corpus tests/fuzz/ui.dict build-asan/tests/fuzz/ui-seeds >"$work/ui.out" 2>&1 &
+ui=$!
+status=0
+wait "$bound" || status=1
+wait "$ui" || status=1
+cat "$work/bound.out" "$work/ui.out"
+exit "$status"
