@@ -8,6 +8,7 @@
 #include "MainIcon.h"
 #include "ModalGuard.h"
 #include "TerminationSignals.h"
+#include "WaylandFrameSync.h"
 
 #include <QLibraryInfo>
 #include <QLocale>
@@ -34,6 +35,7 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
                            translations))
         installTranslator(&qtTranslator_);
 
+    SyncWaylandFramesBeforeHiding(this);
     modalGuard_ = std::make_unique<ModalGuard>();
     signals_ = std::make_unique<TerminationSignals>();
     connect(signals_.get(), &TerminationSignals::Received, this, &TApplication::Terminate);
