@@ -6,7 +6,7 @@ its end. The program, with a wrapper that widens the race loaded into it
 (close_race_widener.cpp), closes the dialog (Mégsem, and Ok on an empty
 bound), the error box and, at the end of each run, the main window (Kilép),
 each by Space on its button as a hand presses it: the button is drawn
-pressed and sent, and the release a few milliseconds later closes. First
+pressed and sent, and the release a moment later closes. First
 with the program's wait switched off, run after run until one dies (a
 run rarely survives): the race is there to be seen; then with it, where
 no run may die. One case per compositor; not mutter, where the error box
@@ -33,9 +33,9 @@ from program import CAPTION, CAPTIONS, DIALOG, MAIN
 # the main window once.
 ROUNDS = 4
 RUNS = 4
-# Without the wait seven to nine runs in ten die (at most 1 in 2 once): a
-# death within this many is as good as certain.
-MOST_RUNS_TO_DIE = 12
+# Without the wait, 13 to 15 runs in 15 died (sway the fewest, about one
+# close in eight): a death within this many is as good as certain.
+MOST_RUNS_TO_DIE = 20
 
 
 class Run:
@@ -67,8 +67,11 @@ class Run:
         return wait_for(f"a {role} {name!r} in {window.name!r}", probe)
 
     def press_space(self):
+        # Let go within 15 ms: the compositor's answer to the pressed
+        # button's frame comes about then. Held longer (30 ms and more) the
+        # race showed on sway only now and then.
         self.s.x("xdotool", "keydown", "space", must=True)
-        time.sleep(random.uniform(0.005, 0.04))
+        time.sleep(random.uniform(0.0, 0.015))
         self.s.x("xdotool", "keyup", "space", must=True)
 
     def gone(self, window, what):
@@ -124,7 +127,7 @@ def runs(s, env, most):
             program.exit()
             closes += 1
         except Exception:
-            death = s.program_death()
+            death = s.program_death(settle=2.0)
             if not death:
                 raise
             return run, closes, death

@@ -360,10 +360,17 @@ class Session:
     LOG_TAIL = 20
     PROTOCOL_LINE = re.compile(r"^\[\s*\d+\.\d+\]\s+(-> )?[\w.]+@\d+\.")
 
-    def program_death(self):
+    def program_death(self, settle=0.0):
         """None while the program runs or once it has ended with code 0;
-        else how it ended and the last lines of its log."""
-        code = self.app.poll() if self.app else None
+        else how it ended and the last lines of its log. `settle`: how long
+        to give a program that may be dying (the accessibility bus sees it
+        go a moment before it can be reaped)."""
+        if not self.app:
+            return None
+        try:
+            code = self.app.wait(settle) if settle else self.app.poll()
+        except subprocess.TimeoutExpired:
+            code = None
         if not code:
             return None
         try:
@@ -670,7 +677,7 @@ def run_cases(namespace, desktop=Session):
                     # An error of the accessibility bus (the application no
                     # longer exists), a missing window: the program's death
                     # is what to say.
-                    death = session.program_death()
+                    death = session.program_death(settle=2.0)
                     if death and not isinstance(error, ProgramDied):
                         raise ProgramDied(f"{death}\n(then: {type(error).__name__}: {error})") from None
                     raise
