@@ -358,7 +358,7 @@ class Session:
     # What program_death shows of the log: its last lines but the Wayland
     # protocol's (WAYLAND_DEBUG), which the last words would drown in.
     LOG_TAIL = 20
-    PROTOCOL_LINE = re.compile(r"^\[\s*\d+\.\d+\]\s+(-> )?[\w.]+@\d+\.")
+    PROTOCOL_LINE = re.compile(r"^\[\s*\d+\.\d+\] ")
 
     def program_death(self, settle=0.0):
         """None while the program runs or once it has ended with code 0;
