@@ -7,8 +7,8 @@ its end. The program, with a wrapper that widens the race loaded into it
 bound), the error box and, at the end of each run, the main window (Kilép),
 each by Space on its button as a hand presses it: the button is drawn
 pressed and sent, and the release a moment later closes. First
-with the program's wait switched off, run after run until one dies (a
-run rarely survives): the race is there to be seen; then with it, where
+with the program's wait switched off, run after run until one dies (hardly
+one gets through): the race is there to be seen; then with it, where
 no run may die. One case per compositor; not mutter, where the error box
 that opens as the dialog closes does not get the keyboard (desktops.md):
 
@@ -23,18 +23,17 @@ import os
 import random
 import subprocess
 import sys
-import time
 
 from desktops import KWin, Sway
 from harness import Failure, WaylandSession, check, on, run_cases, wait_for
-from program import CAPTION, CAPTIONS, DIALOG, MAIN
+from program import CAPTION, CAPTIONS, DIALOG, MAIN, descendants
 
 # A run closes the dialog 2 * ROUNDS times, the error box ROUNDS times and
 # the main window once.
 ROUNDS = 4
 RUNS = 4
-# Without the wait, 13 to 15 runs in 15 died (sway the fewest, about one
-# close in eight): a death within this many is as good as certain.
+# Without the wait every run of 90 died (15 a desktop, both builds), within
+# two to four closes on average: a death within this many is certain.
 MOST_RUNS_TO_DIE = 20
 
 
@@ -60,6 +59,9 @@ class Run:
     def active(self, accessible):
         return self.s.pyatspi.STATE_ACTIVE in self.states(accessible)
 
+    def focused(self, accessible):
+        return self.s.pyatspi.STATE_FOCUSED in self.states(accessible)
+
     def child(self, window, role, name):
         def probe():
             window.clear_cache()
@@ -68,11 +70,11 @@ class Run:
 
     def press_space(self):
         # Let go within 15 ms: the compositor's answer to the pressed
-        # button's frame comes about then. Held longer (30 ms and more) the
-        # race showed on sway only now and then.
-        self.s.x("xdotool", "keydown", "space", must=True)
-        time.sleep(random.uniform(0.0, 0.015))
-        self.s.x("xdotool", "keyup", "space", must=True)
+        # button's frame comes about then. Held 30 ms and more, the race
+        # showed on sway only now and then.
+        # One xdotool for both, so that starting it adds nothing between.
+        self.s.x("xdotool", "keydown", "space", "sleep", f"{random.uniform(0.0, 0.015):.4f}", "keyup", "space",
+                 must=True)
 
     def gone(self, window, what):
         wait_for(f"{what} closed", lambda: self.s.pyatspi.STATE_SHOWING not in self.states(window))
@@ -82,7 +84,7 @@ class Run:
         dialog = self.s.accessible_window(DIALOG)
         edit1 = self.child(dialog, "text", CAPTIONS["Form2"]["Label1"])
         wait_for("the dialog active with Form2.Edit1 focused",
-                 lambda: self.active(dialog) and self.s.pyatspi.STATE_FOCUSED in self.states(edit1))
+                 lambda: self.active(dialog) and self.focused(edit1))
         return dialog
 
     def cancel(self):
@@ -97,13 +99,17 @@ class Run:
         self.press_space()
         self.gone(dialog, "the dialog (Ok)")
         box = self.s.accessible_window(CAPTION)
-        wait_for("the error box active", lambda: self.active(box))
+        # Active a moment before its button has the focus.
+        wait_for("the error box active with its button focused", lambda: self.active(box) and any(
+            self.focused(a) for a in descendants(box) if a.getRoleName() == "push button"))
         self.press_space()
         self.gone(box, "the error box")
 
     def exit(self):
         wait_for("Form1 active again", lambda: self.active(self.main))
-        self.child(self.main, "push button", CAPTIONS["Form1"]["Button3"]).queryComponent().grabFocus()
+        kilep = self.child(self.main, "push button", CAPTIONS["Form1"]["Button3"])
+        kilep.queryComponent().grabFocus()
+        wait_for("Kilép focused", lambda: self.focused(kilep))
         self.press_space()
         try:
             code = self.s.app.wait(10.0)
