@@ -9,8 +9,7 @@ each by Space on its button as a hand presses it: the button is drawn
 pressed and sent, and the release a moment later closes. First
 with the program's wait switched off, run after run until one dies (hardly
 one gets through): the race is there to be seen; then with it, where
-no run may die. One case per compositor; not mutter, where the error box
-that opens as the dialog closes does not get the keyboard (desktops.md):
+no run may die. One case per compositor:
 
     close_race.py weston --program build/app/veletlen --forms forms --out DIR
 
@@ -24,7 +23,7 @@ import random
 import subprocess
 import sys
 
-from desktops import KWin, Sway
+from desktops import KWin, Mutter, Sway
 from harness import Failure, WaylandSession, check, on, run_cases, wait_for
 from program import CAPTION, CAPTIONS, DIALOG, MAIN, descendants
 
@@ -32,7 +31,7 @@ from program import CAPTION, CAPTIONS, DIALOG, MAIN, descendants
 # the main window once.
 ROUNDS = 4
 RUNS = 4
-# Without the wait every run of 90 died (15 a desktop, both builds), within
+# Without the wait every run of 120 died (15 a desktop, both builds), within
 # two to four closes on average: a death within this many is certain.
 MOST_RUNS_TO_DIE = 20
 
@@ -165,6 +164,11 @@ def case_kwin(s):
 
 @on(Sway)
 def case_sway(s):
+    race(s)
+
+
+@on(Mutter)
+def case_mutter(s):
     race(s)
 
 
