@@ -34,6 +34,8 @@ RUNS = 4
 # Without the wait every run of 120 died (15 a desktop, both builds), within
 # two to four closes on average: a death within this many is certain.
 MOST_RUNS_TO_DIE = 20
+# The compositors' processes (harness.py, desktops.py), by their logs' names.
+COMPOSITORS = ("weston", "kwin", "sway", "mutter")
 
 
 class Run:
@@ -113,7 +115,12 @@ class Run:
         try:
             code = self.s.app.wait(10.0)
         except subprocess.TimeoutExpired:
-            raise Failure("within 10 s, never: the program ended after Kilép") from None
+            try:
+                shown = self.s.pyatspi.STATE_SHOWING in self.states(self.main)
+            except Exception as error:  # the program gone from the bus
+                shown = f"unknown ({error})"
+            raise Failure(f"within 10 s, never: the program ended after Kilép (the main window shown: {shown})") \
+                from None
         check(code == 0, f"exit code {code} after Kilép")
 
 
@@ -135,6 +142,9 @@ def runs(s, env, most):
             death = s.program_death(settle=2.0)
             if not death:
                 raise
+            # A compositor that went away takes the program with it.
+            gone = [name for name, process in s.processes if name in COMPOSITORS and process.poll() is not None]
+            check(not gone, f"the compositor ended ({', '.join(gone)}), and then {death}")
             return run, closes, death
     return most, closes, None
 
