@@ -25,9 +25,12 @@
 
 namespace {
 
-// Qt's own bound for a frame's answer, after which it takes the window as
-// not shown.
-constexpr int kFrameWaitMs = 100;
+// How long to wait for the answer. A shown window's comes within a frame
+// or two, on a loaded machine at times after 90 ms. Once none has come for
+// 100 ms Qt takes the window as not shown (minimised, say), and then the
+// compositor may not answer at all.
+constexpr int kShownWaitMs = 1000;
+constexpr int kUnshownWaitMs = 100;
 
 // QtWayland's QWaylandWindow, looked up by name: its headers are private.
 // A member function takes the object as its first argument (Itanium C++ ABI).
@@ -65,7 +68,7 @@ private:
             return;
         // The last frame's request may still wait in this end's buffer.
         wl_display_flush(display);
-        waitForFrameSync_(platformWindow, kFrameWaitMs);
+        waitForFrameSync_(platformWindow, window->isExposed() ? kShownWaitMs : kUnshownWaitMs);
     }
 
     FromWlSurface fromWlSurface_;

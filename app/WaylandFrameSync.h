@@ -7,7 +7,8 @@ class QCoreApplication;
 
 // On Wayland, before any window is hidden or closed (the dialog, an error
 // box, the main window at exit), waits until Qt's Wayland plugin has handled
-// the compositor's answer to the window's last frame, for at most 100 ms.
+// the compositor's answer to the window's last frame: at most 1 s, or 100 ms
+// once Qt has taken the window as not shown.
 // Qt 6.4.2 frees that answer's callback, and then the window, on the GUI
 // thread while its frame-event thread may still be handling it: a double
 // free or a use after free that aborts the program as a window closes.
