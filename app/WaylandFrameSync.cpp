@@ -8,8 +8,8 @@
 
 // Qt fixed the race in qtwayland eaa7c263 "Fix frame sync related to
 // unprotected multithread access" (Qt 6.5.0; 6.4.3 as 551a788f): this file
-// goes once the oldest Qt the program is built with is 6.4.3. Until then it
-// compiles to nothing there, and switches itself off on a newer Qt at run time.
+// goes once the oldest Qt the program is built with is 6.4.3. Built with
+// such a Qt it compiles to nothing; run on one, it switches itself off.
 #if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN) && QT_VERSION < QT_VERSION_CHECK(6, 4, 3)
 
 #include <QEvent>
