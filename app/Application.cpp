@@ -11,6 +11,7 @@
 #ifdef VELETLEN_WAYLAND
 #include "WaylandActivation.h"
 #endif
+#include "WaylandFrameSync.h"
 
 #include <QLibraryInfo>
 #include <QLocale>
@@ -40,6 +41,7 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
 #ifdef VELETLEN_WAYLAND
     LimitWaylandActivation(this);
 #endif
+    SyncWaylandFramesBeforeHiding(this);
     modalGuard_ = std::make_unique<ModalGuard>();
     signals_ = std::make_unique<TerminationSignals>();
     connect(signals_.get(), &TerminationSignals::Received, this, &TApplication::Terminate);

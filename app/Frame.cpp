@@ -72,7 +72,10 @@ protected:
     }
 
 private:
-    bool OnScreenOfNoSize() const { return !screen() || screen()->availableGeometry().isEmpty(); }
+    bool OnScreenOfNoSize() const
+    {
+        return !screen() || screen()->availableGeometry().isEmpty();
+    }
 
     void SizeWithoutScreen()
     {

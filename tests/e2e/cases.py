@@ -299,6 +299,7 @@ def case_closed_streams(s):
     env = {key: value for key, value in s.env.items() if key != "XDG_RUNTIME_DIR"}
     for number, closing in enumerate(CLOSED_STREAMS):
         s.app = s._spawn(f"veletlen-{number}", ["bash", "-c", f'exec "$0" {closing}', s.program], env)
+        s.watch_program()
         try:
             main = s.window(MAIN)
         except Failure as failure:

@@ -40,6 +40,25 @@ class Failure(AssertionError):
     pass
 
 
+class ProgramDied(Failure):
+    """The program ended by a signal or with an error code: said at once,
+    in place of whatever a case would have found missing later."""
+
+
+# The session's program death check while a program runs (Session.start_program).
+_program_death = None
+
+
+def died(code):
+    """How a process ended, from its Popen return code."""
+    if code < 0:
+        try:
+            return f"killed by signal {-code} ({signal.Signals(-code).name})"
+        except ValueError:
+            return f"killed by signal {-code}"
+    return f"exit code {code}"
+
+
 def check(condition, message):
     if not condition:
         raise Failure(message)
@@ -54,6 +73,9 @@ def wait_for(what, probe, timeout=10.0):
     deadline = time.monotonic() + timeout
     seen = None
     while True:
+        death = _program_death() if _program_death else None
+        if death:
+            raise ProgramDied(death)
         try:
             value = probe()
         except Failure:
@@ -76,6 +98,8 @@ def wait_value(what, read, accept, timeout=10.0):
         return accept(value)
     try:
         wait_for(what, probe, timeout)
+    except ProgramDied:
+        raise
     except Failure as failure:
         raise Failure(f"{failure} (last seen: {seen[0]!r})" if seen else str(failure)) from None
     return seen[0]
@@ -178,6 +202,8 @@ class Session:
         return self
 
     def __exit__(self, kind, value, traceback):
+        global _program_death
+        _program_death = None
         if kind is not None and self.tmp:
             self._print_logs()
         # The janitor does the clean-up, as when we die.
@@ -318,13 +344,45 @@ class Session:
 
     def start_program(self, env=None):
         self.app = self._spawn("veletlen", [self.program], env or self.env)
+        self.watch_program()
         self.main = self.window(self.main_title)
         import pyatspi  # only now: it finds the buses from the environment
         self.pyatspi = pyatspi
         return self.app
 
+    def watch_program(self):
+        """From now on every wait fails at once if the program dies."""
+        global _program_death
+        _program_death = self.program_death
+
+    # What program_death shows of the log: its last lines but the Wayland
+    # protocol's (WAYLAND_DEBUG), which the last words would drown in.
+    LOG_TAIL = 20
+    PROTOCOL_LINE = re.compile(r"^\[\s*\d+\.\d+\] ")
+
+    def program_death(self, settle=0.0):
+        """None while the program runs or once it has ended with code 0;
+        else how it ended and the last lines of its log. `settle`: how long
+        to give a program that may be dying (the accessibility bus sees it
+        go a moment before it can be reaped)."""
+        if not self.app:
+            return None
+        try:
+            code = self.app.wait(settle) if settle else self.app.poll()
+        except subprocess.TimeoutExpired:
+            code = None
+        if not code:
+            return None
+        try:
+            lines = [line for line in self.program_log().splitlines() if not self.PROTOCOL_LINE.match(line)]
+        except OSError:
+            lines = []
+        tail = "\n".join("    " + line for line in lines[-self.LOG_TAIL:]) or "    (nothing)"
+        return f"the program died, {died(code)}; the last lines of its log (Wayland protocol left out):\n{tail}"
+
     def program_log(self):
-        with open(os.path.join(self.tmp, "veletlen.log"), errors="replace") as log:
+        name = next((n for n, process in self.processes if process is self.app), "veletlen")
+        with open(os.path.join(self.tmp, name + ".log"), errors="replace") as log:
             return log.read()
 
     def wait_exit(self, what, timeout=10.0):
@@ -491,6 +549,7 @@ class WaylandSession(Session):
     def start_program(self, env=None):
         # The program's windows are no X windows here: nothing waits for one.
         self.app = self._spawn("veletlen", [self.program], env or self.wayland_env)
+        self.watch_program()
         import pyatspi  # only now: it finds the buses from the environment
         self.pyatspi = pyatspi
         return self.app
@@ -612,7 +671,16 @@ def run_cases(namespace, desktop=Session):
             case(args)
         else:
             with kind(args.program, args.forms, args.out) as session:
-                case(session)
+                try:
+                    case(session)
+                except Exception as error:
+                    # An error of the accessibility bus (the application no
+                    # longer exists), a missing window: the program's death
+                    # is what to say.
+                    death = session.program_death(settle=2.0)
+                    if death and not isinstance(error, ProgramDied):
+                        raise ProgramDied(f"{death}\n(then: {type(error).__name__}: {error})") from None
+                    raise
     except Failure as failure:
         print(f"FAIL {name}: {failure}", file=sys.stderr)
         return 1
