@@ -27,10 +27,15 @@ public:
     using Step = std::function<void(QWidget* modal)>;
     static constexpr std::chrono::milliseconds kDefaultPoll{2};
 
+    // Whether a step waits for its window to be active first (wait_).
+    enum class Activation { Wait, DontWait };
+
     // Looks for a new modal window every `poll`; 0 looks on every pass of the
-    // loop, for the many thousand windows of a soak.
-    explicit ModalScript(std::deque<Step> steps, std::chrono::milliseconds poll = kDefaultPoll)
-        : steps_(std::move(steps)), poll_(poll)
+    // loop, for the many thousand windows of a soak, whose steps need no
+    // keyboard and so need not wait for an activation.
+    explicit ModalScript(std::deque<Step> steps, std::chrono::milliseconds poll = kDefaultPoll,
+                         Activation activation = Activation::Wait)
+        : steps_(std::move(steps)), poll_(poll), wait_(activation == Activation::Wait)
     {
     }
 
@@ -51,7 +56,7 @@ public:
             }
             if (!modal || !modal->isVisible() || (!seen_.empty() && modal == seen_.back()))
                 return;
-            if (kWaitForActivation && QApplication::activeWindow() != modal) {
+            if (wait_ && QApplication::activeWindow() != modal) {
                 if (waiting_ != modal) {
                     waiting_ = modal;
                     clock.restart();
@@ -82,14 +87,6 @@ public:
     bool SawUnexpectedModal() const { return unexpected_; }
 
 private:
-    // Windows (Wine) activates a window a while after showing it: there a
-    // step waits until Qt has taken that in (isActiveWindow() asks the
-    // window system, sooner), at most a second.
-#ifdef Q_OS_WIN
-    static constexpr bool kWaitForActivation = true;
-#else
-    static constexpr bool kWaitForActivation = false;
-#endif
     // The windows steps were played on, the last first: a window opened from
     // another's loop closes before it.
     void CloseSeen()
@@ -102,6 +99,12 @@ private:
 
     std::deque<Step> steps_;
     std::chrono::milliseconds poll_;
+    // A window is activated a while after it is shown: Windows (Wine) takes
+    // its time, and Qt's platforms queue the activation, which a due timer
+    // can overtake in the modal loop's first pass on a busy machine. With
+    // wait_ a step waits until Qt has taken it in (isActiveWindow() asks the
+    // window system, sooner), at most a second.
+    bool wait_;
     QPointer<QWidget> waiting_;
     // The modal windows met, in turn; the last is the one played on last.
     std::vector<QPointer<QWidget>> seen_;

@@ -108,9 +108,10 @@ inline ModalScript::Step ReadErrorBox(BoxSeen& seen)
 // up (looking for them every `poll`). Returns how many steps were left, or -1
 // when a step failed or a window came up that no step was left for.
 inline int ChangeInterval(std::deque<ModalScript::Step> steps,
-                          std::chrono::milliseconds poll = ModalScript::kDefaultPoll)
+                          std::chrono::milliseconds poll = ModalScript::kDefaultPoll,
+                          ModalScript::Activation activation = ModalScript::Activation::Wait)
 {
-    ModalScript script(std::move(steps), poll);
+    ModalScript script(std::move(steps), poll, activation);
     const int left = script.Run([] { QTest::mouseClick(Form1->Button1, Qt::LeftButton); });
     if (script.SawUnexpectedModal())
         return -1;

@@ -72,11 +72,12 @@ class SoakTest : public QObject {
     // that no step was for.
     int played_ = 0;
 
-    // Clicks "Intervallum beállítás" and plays the steps; a zero poll keeps
-    // the nested loops quick.
+    // Clicks "Intervallum beállítás" and plays the steps; a zero poll and no
+    // wait for activation keep the nested loops quick (the steps set texts
+    // and click, no keyboard).
     void Play(std::deque<ModalScript::Step> steps)
     {
-        if (ChangeInterval(std::move(steps), std::chrono::milliseconds(0)) == 0)
+        if (ChangeInterval(std::move(steps), std::chrono::milliseconds(0), ModalScript::Activation::DontWait) == 0)
             ++played_;
     }
 
