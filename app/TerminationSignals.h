@@ -22,8 +22,8 @@ bool CatchTerminationSignals();
 // lives: SIGTERM and SIGINT; on Windows the console's Ctrl+C, Ctrl+Break and
 // close, and the end of the session (log-off, shut-down). A SIGTERM or
 // SIGINT that the loop does not take up within a few seconds (stalled inside
-// Qt) ends the process the default way. After it they end the process the
-// default way.
+// Qt) ends the process the default way, and so do both once this object is
+// gone.
 class TerminationSignals : public QObject {
     Q_OBJECT
 public:

@@ -47,15 +47,17 @@ def in_use(s):
     seen = len(s.program_log())
     gdb = subprocess.run(["gdb", "-p", str(s.app.pid), "-batch", "-nx", "-ex", "call (void) malloc_stats()"],
                          capture_output=True, encoding="utf-8", errors="replace", timeout=120)
-    total = wait_for("malloc_stats in the program's log", lambda: IN_USE.search(s.program_log()[seen:]))
     check(gdb.returncode == 0, f"gdb failed: {gdb.stderr[-500:]}")
+    total = wait_for("malloc_stats in the program's log", lambda: IN_USE.search(s.program_log()[seen:]))
     return int(total.group(1))
 
 
 def dialog_memory(s):
     # AddressSanitizer keeps freed memory in quarantine and counts its own:
     # the memory says nothing there (LeakSanitizer checks leaks at the end).
-    sanitized = "ASAN_OPTIONS" in os.environ
+    # The program itself says whether it is built so, not the environment.
+    with open(s.program, "rb") as binary:
+        sanitized = b"__asan_init" in binary.read()
     held = (lambda: 0) if sanitized else (lambda: in_use(s))
     app = DesktopApp(s)
 
