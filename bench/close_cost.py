@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 # SPDX-FileCopyrightText: The Véletlen developers
 # SPDX-License-Identifier: GPL-3.0-or-later
-"""What the wait for a closing window's last frame (app/WaylandFrameSync.h)
+"""What the wait for a closing window's last frame (application/WaylandFrameSync.h)
 adds to a close on Wayland, side by side: runs of the program with the wait
 and without it, in turn, on one desktop, each closing the dialog, the error
 box and the main window by Space as the race test does (tests/e2e/

@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #include "Application.h"
-#include "Frame.h"
+#include "Dispatch.h"
 #include "ModalScript.h"
 #include "ProgramWindows.h"
 #include "Unit1.h"

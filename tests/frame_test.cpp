@@ -2,9 +2,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #include "Application.h"
+#include "Dispatch.h"
 #include "Exception.h"
 #include "FormLoader.h"
-#include "Frame.h"
 #include "ModalScript.h"
 #include "Placement.h"
 #include "ProgramWindows.h"

@@ -2,13 +2,13 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 
 # macOS only, included from app/: an application bundle whose icon is
-# MAINICON, an .icns made by iconutil from the PNGs rendered for Qt (the
+# MAINICON, an .icns made by iconutil from the PNGs application/ renders for Qt (the
 # file names an iconset needs, from those sizes).
 find_program(ICONUTIL iconutil REQUIRED)
 set(iconset ${CMAKE_CURRENT_BINARY_DIR}/MAINICON.iconset)
 set(icns ${CMAKE_CURRENT_BINARY_DIR}/MAINICON.icns)
-get_target_property(png veletlen MAINICON_DIR)
-get_target_property(icon_sizes veletlen MAINICON_SIZES)
+get_target_property(png application_frame MAINICON_DIR)
+get_target_property(icon_sizes application_frame MAINICON_SIZES)
 list(TRANSFORM icon_sizes REPLACE "(.+)" "${png}/\\1.png" OUTPUT_VARIABLE icon_files)
 add_custom_command(OUTPUT ${icns}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${iconset}
@@ -23,6 +23,7 @@ add_custom_command(OUTPUT ${icns}
     DEPENDS ${icon_files}
     VERBATIM)
 target_sources(veletlen PRIVATE ${icns})
+add_dependencies(veletlen mainicon_pictures)
 set_source_files_properties(${icns} PROPERTIES MACOSX_PACKAGE_LOCATION Resources)
 set_target_properties(veletlen PROPERTIES
     MACOSX_BUNDLE ON

@@ -6,7 +6,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 cd "$root"
-mapfile -d '' files < <(find app bench core forms tests -type f \( -name '*.cpp' -o -name '*.h' \) -print0 | sort -z)
+mapfile -d '' files < <(find app application bench core forms tests uireader -type f \( -name '*.cpp' -o -name '*.h' \) -print0 | sort -z)
 ((${#files[@]})) || { echo "format: no sources found" >&2; exit 1; }
 if ! clang-format-14 --dry-run --Werror "${files[@]}"; then
     echo "format: run clang-format-14 -i on the files above" >&2

@@ -11,7 +11,7 @@ db=$root/build/compile_commands.json
 mapfile -t files < <(/usr/bin/python3 - "$db" "$root" <<'PY'
 import json, os, sys
 db, root = sys.argv[1], sys.argv[2]
-own = tuple(os.path.join(root, d) + os.sep for d in ("app", "bench", "core", "forms", "tests"))
+own = tuple(os.path.join(root, d) + os.sep for d in ("app", "application", "bench", "core", "forms", "tests", "uireader"))
 for entry in json.load(open(db)):
     path = os.path.normpath(os.path.join(entry["directory"], entry["file"]))
     if path.startswith(own):

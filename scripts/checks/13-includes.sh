@@ -3,20 +3,21 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Fails when the program's units depend on each other in a circle through
 # their includes (a unit: the .h and .cpp of one name in one folder), or when
-# a folder includes from one above it: core/ needs nothing of the others,
-# app/ nothing of forms/; only the start-up, app/main.cpp, sees the windows.
+# a folder includes from one above it. The folders, lowest first: core/
+# needs nothing of the others, uireader/ only core/, and so on up to app/,
+# the start-up, the only one that sees the windows.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 /usr/bin/python3 - "$root" <<'PY'
 import os, re, sys
 
 root = sys.argv[1]
-layers = ["core", "app", "forms", "app/main"]
+layers = ["core", "uireader", "application", "forms", "app"]
 include = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 
 unit_of_header = {}
 sources = {}
-for folder in ("core", "app", "forms"):
+for folder in layers:
     for name in sorted(os.listdir(os.path.join(root, folder))):
         stem, ext = os.path.splitext(name)
         if ext not in (".h", ".cpp"):
@@ -36,7 +37,7 @@ for unit, files in sources.items():
                 needs[unit].add(other)
 
 def layer(unit):
-    return layers.index(unit if unit in layers else unit.split("/")[0])
+    return layers.index(unit.split("/")[0])
 
 problems = []
 for unit, others in sorted(needs.items()):
@@ -65,5 +66,5 @@ if problems:
     print("\n".join(problems), file=sys.stderr)
     sys.exit("includes: the units above depend on each other or on a folder above")
 edges = sum(len(o) for o in needs.values())
-print(f"includes: {len(needs)} units, {edges} dependencies, no circle, core <- app <- forms <- app/main")
+print(f"includes: {len(needs)} units, {edges} dependencies, no circle, {' <- '.join(layers)}")
 PY

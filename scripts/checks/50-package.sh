@@ -43,9 +43,9 @@ expected=(./usr/bin/veletlen
     ./usr/share/doc/veletlen/changelog.gz
     ./usr/share/man/man1/veletlen.1.gz
     ./usr/share/man/hu/man1/veletlen.1.gz)
-# The sizes the build renders, as app/CMakeLists.txt lists them.
-read -r -a icon_sizes <"$root/build/app/MAINICON/sizes"
-((${#icon_sizes[@]})) || fail "no icon sizes in build/app/MAINICON/sizes"
+# The sizes the build renders, as application/CMakeLists.txt lists them.
+read -r -a icon_sizes <"$root/build/application/MAINICON/sizes"
+((${#icon_sizes[@]})) || fail "no icon sizes in build/application/MAINICON/sizes"
 for size in "${icon_sizes[@]}"; do
     expected+=("./usr/share/icons/hicolor/${size}x${size}/apps/$id.png")
 done

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 # SPDX-FileCopyrightText: The Véletlen developers
 # SPDX-License-Identifier: GPL-3.0-or-later
-"""Qt 6.4.2's race as a Wayland window closes (app/WaylandFrameSync.h), and
+"""Qt 6.4.2's race as a Wayland window closes (application/WaylandFrameSync.h), and
 its end. The program, with a wrapper that widens the race loaded into it
 (close_race_widener.cpp), closes the dialog (Mégsem, and Ok on an empty
 bound), the error box and, at the end of each run, the main window (Kilép),

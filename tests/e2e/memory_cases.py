@@ -13,7 +13,7 @@ high-water mark, which large passing blocks (pictures painted, messages
 queued while the machine is busy) raise by 0 to 3.3 MiB from one run to
 the next with nothing held behind it (heaptrack). Qt 6.4's Wayland plugin
 asked for a token on every focus change and destroyed none: 193,600 tokens
-and 12 to 23 MiB more over those 400 showings (app/WaylandActivation.cpp). Named DESKTOP_dialog_memory:
+and 12 to 23 MiB more over those 400 showings (application/WaylandActivation.cpp). Named DESKTOP_dialog_memory:
 
     memory_cases.py sway_dialog_memory --program build/app/veletlen --forms forms --out DIR
 """

@@ -3,7 +3,7 @@
 
 #include "FormLoader.h"
 
-#include "Frame.h"
+#include "Dispatch.h"
 #include "Keyboard.h"
 #include "LabelFit.h"
 #include "ModalResult.h"

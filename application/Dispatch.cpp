@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: The Véletlen developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "Frame.h"
+#include "Dispatch.h"
 
 #include "Exception.h"
 #include "Placement.h"

@@ -4,7 +4,7 @@
 #include "Application.h"
 
 #include "Announcer.h"
-#include "Frame.h"
+#include "Dispatch.h"
 #include "MainIcon.h"
 #include "ModalGuard.h"
 #include "TerminationSignals.h"
