@@ -219,6 +219,9 @@ done
 # A session bus that answers and names an accessibility bus that never does:
 # Qt waits for that one inside the event loop, with the main window up.
 kill -TERM "${bus_pids[-1]}"
+# Gone before the next one takes its socket's path and its log.
+wait "${bus_pids[-1]}" 2>/dev/null || true
+unset 'bus_pids[-1]'
 start_bus dbus-daemon
 session_bus=$bus_address
 DBUS_SESSION_BUS_ADDRESS=$session_bus start_bus silent --accessibility
