@@ -8,7 +8,6 @@
 #endif
 
 #include <QApplication>
-#include <QGuiApplication>
 #include <QPointer>
 #include <QWidget>
 #include <QWindow>
@@ -65,8 +64,8 @@ void BringModalForward()
     }
 #endif
     modal->raise();
-    // Asked for only when another window has the keyboard: on Wayland each
-    // request is an activation token the compositor issues.
-    if (modal->windowHandle() != QGuiApplication::focusWindow())
-        modal->activateWindow();
+    // Always asked for: Qt's idea of the focused window lags behind the
+    // compositor's, and mutter grants the request only with the serial of a
+    // button still held, so one skipped on a press is lost for good.
+    modal->activateWindow();
 }
