@@ -18,6 +18,7 @@ export XDG_RUNTIME_DIR=$work/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 here=$(dirname "${BASH_SOURCE[0]}")
 source "$here/../scripts/xvfb.sh"
+source "$here/../scripts/xwindows.sh"
 bus_pids=()
 # What starts the program, in front of it (run_case).
 launch=()
@@ -61,7 +62,7 @@ print(x + w // 2, y + h // 2)' "$here/e2e" "$here/../forms/TFORM1.ui")
 [ -n "$interval_y" ] || { echo "FAIL: no Button1 in forms/TFORM1.ui" >&2; exit 1; }
 
 # Window id of a shown window whose title is exactly $1, waiting up to 10 s.
-window() { timeout 10 xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null | head -n1; }
+window() { x_window "$1" 10; }
 
 open_dialog() {
     local main
@@ -128,7 +129,7 @@ up_offscreen() { true; }
 up_on_x() { [ -n "$(window Form1)" ]; }
 term() { kill -TERM "$1"; }
 int() { kill -INT "$1"; }
-x_gone() { stop_x; }
+x_server_gone() { stop_x; }
 
 expect_clean_end() {
     [ "$code" -eq 0 ] || fail "$1: exit code $code, expected 0"
@@ -248,8 +249,8 @@ os.execv(sys.argv[1], sys.argv[1:])')
     exit "$failures"
 ) || failures=$((failures + $?))
 launch=()
-run_case "X server gone" up_on_x x_gone; expect_one_message "X server gone"
+run_case "X server gone" up_on_x x_server_gone; expect_one_message "X server gone"
 start_x
-run_case "X server gone with the dialog open" open_dialog x_gone; expect_one_message "X server gone with the dialog open"
+run_case "X server gone with the dialog open" open_dialog x_server_gone; expect_one_message "X server gone with the dialog open"
 [ "$failures" -eq 0 ] && echo "lifecycle: all cases passed"
 exit $((failures > 0))

@@ -15,6 +15,7 @@ id=hu.veletlen.veletlen
 work=$(mktemp -d)
 pids=()
 source "$root/scripts/xvfb.sh"
+source "$root/scripts/xwindows.sh"
 cleanup() {
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null || true; done
     stop_xvfb
@@ -120,7 +121,7 @@ start_program() {
     env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY DISPLAY="$display" "$1" >"$2" 2>&1 &
     app=$!
     pids=("$app" "${pids[@]}")
-    window=$(DISPLAY="$display" timeout 20 xdotool search --sync --onlyvisible --name '^Form1$' | head -n1) \
+    window=$(DISPLAY="$display" x_window Form1 20) \
         || { cat "$2"; fail "$1 shows no window \"Form1\" within 20 s"; }
     kill -0 "$app" 2>/dev/null || { cat "$2"; fail "$1 ended"; }
     local owner

@@ -20,6 +20,7 @@ shots=$build/screenshots
 pids=()
 source "$root/scripts/xvfb.sh"
 source "$root/scripts/wine.sh"
+source "$root/scripts/xwindows.sh"
 cleanup() {
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null || true; done
     stop_wine
@@ -93,19 +94,6 @@ say "veletlen.exe: version information and manifest"
 (cd "$root" && ctest --preset windows --parallel 4 --timeout 300) || fail "test suites under Wine failed"
 
 mkdir -p "$shots"
-window() { # window NAME [SECONDS]: the id of the window named NAME
-    local id
-    id=$(timeout "${2:-30}" xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1) || true
-    [ -n "$id" ] || return 1
-    echo "$id"
-}
-gone() { # gone NAME: waits until no window is named NAME
-    for _ in $(seq 100); do
-        xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
-        sleep 0.1
-    done
-    return 1
-}
 active() { # active WINDOW: waits until WINDOW is the active window
     for _ in $(seq 100); do
         [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ] && return 0
@@ -118,6 +106,11 @@ click() { # click WINDOW X Y: a left click at client coordinates
 }
 shot() { # shot NAME: the whole screen
     import -window root "$shots/$1.png"
+}
+unseen() { # unseen WHAT LOG: fails with WHAT, the program's LOG and a screenshot
+    shot unseen || true
+    cat "$2" >&2
+    fail "$1 (screenshot unseen.png)"
 }
 wait_exit() { # wait_exit PID: the exit code, within 20 s
     local pid=$1
@@ -140,16 +133,16 @@ for dpi in 96 144 192; do
     (cd "$build" && exec "$WINE64" veletlen.exe) >"$work/dpi.log" 2>&1 &
     pid=$!
     pids+=("$pid")
-    form1=$(window Form1 60) || fail "$dpi dpi: no window Form1"
+    form1=$(x_window Form1 60) || unseen "$dpi dpi: no window Form1" "$work/dpi.log"
     active "$form1" || fail "$dpi dpi: Form1 never became the active window"
     shot "form1-$dpi-dpi"
     # Space presses the focused button, the first: Intervallum beállítás.
     xdotool key space
-    form2=$(window 'Intervallum beállítás') || fail "$dpi dpi: the dialog did not open"
+    form2=$(x_window 'Intervallum beállítás') || fail "$dpi dpi: the dialog did not open"
     active "$form2" || fail "$dpi dpi: the dialog never became the active window"
     shot "form2-$dpi-dpi"
     xdotool key alt+F4
-    gone 'Intervallum beállítás' || fail "$dpi dpi: Alt+F4 left the dialog"
+    x_gone 'Intervallum beállítás' || fail "$dpi dpi: Alt+F4 left the dialog"
     active "$form1" || fail "$dpi dpi: Form1 did not come back"
     xdotool key alt+F4
     code=0
@@ -170,7 +163,7 @@ session() {
     (cd "$(dirname "$program")" && exec "$WINE64" "$@" "$name") >"$work/$name.log" 2>&1 &
     pid=$!
     pids+=("$pid")
-    form1=$(window Form1 60) || fail "$name: no window Form1"
+    form1=$(x_window Form1 60) || unseen "$name: no window Form1" "$work/$name.log"
     active "$form1" || fail "$name: Form1 never became the active window"
     # The result line, before and after a click on the draw button.
     line() { import -window "$form1" -crop 300x40+60+220 "$work/line.png" && md5sum <"$work/line.png"; }
@@ -184,11 +177,11 @@ session() {
     [ "$before" != "$after" ] || fail "$name: the draw changed nothing on the result line"
     shot "$name-drawn" || fail "$name: no screenshot"
     click "$form1" 356 60
-    form2=$(window 'Intervallum beállítás') || fail "$name: the dialog did not open"
+    form2=$(x_window 'Intervallum beállítás') || fail "$name: the dialog did not open"
     active "$form2" || fail "$name: the dialog never became the active window"
     rung=$(bells)
     click "$form2" 101 204
-    box=$(window "$title") || fail "$name: no error box captioned $title"
+    box=$(x_window "$title") || fail "$name: no error box captioned $title"
     active "$box" || fail "$name: the error box never became the active window"
     # It sounds as a stop box does: MessageBeep, Wine's X bell.
     for _ in $(seq 50); do
@@ -198,10 +191,10 @@ session() {
     [ "$(bells)" -eq $((rung + 1)) ] || fail "$name: the error box rang $(($(bells) - rung)) bells, not one"
     shot "$name-error-box" || fail "$name: no screenshot"
     # The dialog closed on Ok, before the bounds were read.
-    gone 'Intervallum beállítás' || fail "$name: the dialog stayed behind the error box"
+    x_gone 'Intervallum beállítás' || fail "$name: the dialog stayed behind the error box"
     # To the active window, the box: XTEST, as a keyboard types.
     xdotool key Return
-    gone "$title" || fail "$name: the error box stayed"
+    x_gone "$title" || fail "$name: the error box stayed"
     click "$form1" 357 300
     code=0
     wait_exit "$pid" || code=$?
@@ -310,7 +303,7 @@ session "$shortcut" Veletlen start /wait
 # While the program runs, neither the installer nor the uninstaller goes
 # on: each says so (silently: it ends with code 2) and changes nothing.
 (cd "$menu" && exec "$WINE64" start Véletlen.lnk) >"$work/running.log" 2>&1
-form1=$(window Form1 60) || fail "the program from the Start menu: no window Form1"
+form1=$(x_window Form1 60) || unseen "the program from the Start menu: no window Form1" "$work/running.log"
 # (Not through run_installer: the wineserver waits for the program too.)
 code=0
 "$WINE64" "$upgrade" /S >/dev/null 2>&1 || code=$?
@@ -322,7 +315,7 @@ code=0
 grep -qxF "DisplayVersion=$version" <(entry) || fail "the installer changed the entry while the program ran"
 active "$form1" || fail "the program from the Start menu: Form1 not active"
 click "$form1" 357 300
-gone Form1 || fail "Kilép left Form1"
+x_gone Form1 || fail "Kilép left Form1"
 "$WINESERVER" --wait
 say "installer and uninstaller refused while the program ran (exit code 2)"
 
