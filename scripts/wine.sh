@@ -10,6 +10,13 @@
 # that prefix's wineserver with everything it runs and removes the prefix.
 # WINE64 is Wine's 64-bit loader, the emulator the Windows build runs its
 # programs through.
+#
+# hold_wine keeps the prefix's own Windows processes (services.exe,
+# explorer.exe and the rest) running until release_wine ends them with the
+# wineserver. Otherwise the first program of a run starts them, with its
+# standard output and error, and they end only a few seconds after the
+# last program: a CTest run, which waits for a test's output to close,
+# counted the whole suite's time against its first tests.
 
 WINE64=${WINE64:-/usr/lib/wine/wine64}
 WINESERVER=${WINESERVER:-/usr/lib/wine/wineserver}
@@ -32,6 +39,17 @@ start_wine() {
         return 1
     fi
     cp "$fonts"/* "$WINEPREFIX/drive_c/windows/Fonts/"
+}
+
+hold_wine() {
+    # A wineserver that never ends of itself leaves them running too.
+    "$WINESERVER" -p
+    "$WINE64" cmd.exe /c exit </dev/null >/dev/null 2>&1
+}
+
+release_wine() {
+    "$WINESERVER" -k 2>/dev/null || true
+    "$WINESERVER" --wait 2>/dev/null || true
 }
 
 stop_wine() {

@@ -91,7 +91,9 @@ resources manifest "$exe" "$win10" requestedExecutionLevel=asInvoker dpiAwarenes
 say "veletlen.exe: version information and manifest"
 
 # The test suites, cross-built, through Wine (the preset's emulator).
+hold_wine
 (cd "$root" && ctest --preset windows --parallel 4 --timeout 300) || fail "test suites under Wine failed"
+release_wine
 
 mkdir -p "$shots"
 active() { # active WINDOW: waits until WINDOW is the active window
