@@ -3,14 +3,16 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Sets up and builds (scripts/setup.sh), runs the fast checks of
 # scripts/checks/ (numbered below 50), every test registered with CTest, then
-# the slow checks, each group in name order.
+# the slow checks, each group in name order: those that time nothing and
+# drive no window ("test.sh: beside" in their text) beside the others.
 #
 # Two long jobs run beside the rest at a low priority, so that they take
 # only what the tests leave of the processors: clang-tidy (checks/12-tidy.sh)
 # beside the CTest suite, its report shown after the suite's; and Qt for
 # Windows (scripts/windows-qt.sh, minutes when not cached) and the
-# program's cross-build, as an idle task, from the moment the packages are
-# there. The checks that cross-build for Windows come last of the slow
+# program's cross-build, as an idle task, from the moment the packages
+# that Qt is built with are there (the list's first group, installed
+# first). The checks that cross-build for Windows come last of the slow
 # ones, to give it the most time, and wait for it. A step that is quiet
 # for 30 s gets a line saying that it is still running; each says how long
 # it took. Any failure, also of a job in the background, fails the
@@ -98,15 +100,24 @@ step() {
     echo "test: $name: $((SECONDS - since)) s"
 }
 
-step "the packages" "$root/scripts/setup.sh" --packages-only
-# The slow checks in name order, those that cross-build for Windows last.
-slow=() needs_qt=()
+# What Qt for Windows is built with first, so that its build (below) goes on
+# while the rest installs.
+step "the packages for Qt for Windows" "$root/scripts/setup.sh" --packages-only --first
+# The slow checks in name order, those that cross-build for Windows last;
+# those marked "test.sh: beside" (they time nothing and drive no window)
+# beside the others.
+slow=() needs_qt=() beside=()
 for check in "${checks[@]}"; do
     number=$(basename "$check")
     ((10#${number%%-*} >= 50)) || continue
-    if grep -qE 'windows-(qt|build)\.sh' "$check"; then needs_qt+=("$check"); else slow+=("$check"); fi
+    if grep -qE 'windows-(qt|build)\.sh' "$check"; then
+        needs_qt+=("$check")
+    elif grep -qx '# test.sh: beside.*' "$check"; then
+        beside+=("$check")
+    else
+        slow+=("$check")
+    fi
 done
-slow+=("${needs_qt[@]}")
 # Only for those checks: Qt for Windows, then the program's cross-build
 # in build-windows/ (scripts/windows-build.sh), which the check then finds
 # done. Scheduled as idle (SCHED_IDLE): it runs only where a processor has
@@ -114,12 +125,17 @@ slow+=("${needs_qt[@]}")
 # once; so it can have as many jobs as processors. The Qt build's lines go
 # out as they come; the cross-build's only when it fails.
 # shellcheck disable=SC2016 # expanded by the job's own shell
+# The cross-build waits for the rest of the packages (Wine among them).
 prebuild='"$1/scripts/windows-qt.sh" >/dev/null
+while [ ! -e "$3" ]; do sleep 1; done
 "$1/scripts/windows-build.sh" >"$2" 2>&1 || { tail -n 60 "$2"; echo "test: scripts/windows-build.sh failed"; exit 1; }'
 if ((${#needs_qt[@]})); then
     background qt "Qt for Windows and the Windows build" nice -n 19 chrt --idle 0 \
-        env JOBS="${JOBS:-$(nproc)}" bash -euo pipefail -c "$prebuild" prebuild "$root" "$work/windows-build.log"
+        env JOBS="${JOBS:-$(nproc)}" bash -euo pipefail -c "$prebuild" prebuild "$root" "$work/windows-build.log" \
+        "$work/packages-installed"
 fi
+step "the packages" "$root/scripts/setup.sh" --packages-only
+touch "$work/packages-installed"
 step "the build" "$root/scripts/setup.sh"
 # Below the tests, above Qt for Windows: the slow checks wait for it.
 [ ! -f "$tidy" ] || background tidy clang-tidy nice -n 10 bash "$tidy" >"$work/tidy.log" 2>&1
@@ -141,8 +157,24 @@ if [ -n "${job_pid[tidy]:-}" ]; then
     cat "$work/tidy.log"
     ((status == 0)) || exit "$status"
 fi
+# Beside the other slow checks, as idle tasks like Qt for Windows: they
+# take only the processors that the tests leave. Their output comes after
+# those checks'.
+for check in "${beside[@]}"; do
+    background "$check" "${check#"$root"/}" nice -n 19 chrt --idle 0 bash "$check" >"$work/$(basename "$check").log" 2>&1
+done
 for check in "${slow[@]}"; do
-    if [ -n "${job_pid[qt]:-}" ] && [[ " ${needs_qt[*]} " == *" $check "* ]]; then
+    run_check "$check"
+done
+for check in "${beside[@]}"; do
+    echo "== ${check#"$root"/} (beside the slow checks above)"
+    status=0
+    finish "$check" || status=$?
+    cat "$work/$(basename "$check").log"
+    ((status == 0)) || exit "$status"
+done
+for check in "${needs_qt[@]}"; do
+    if [ -n "${job_pid[qt]:-}" ]; then
         echo "== Qt for Windows and the Windows build (in the background since the packages were there)"
         finish qt
     fi

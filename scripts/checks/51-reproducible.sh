@@ -6,6 +6,7 @@
 # shows that the program builds without the test libraries) and packaged,
 # without SOURCE_DATE_EPOCH. The .deb and .ddeb files must be equal byte for
 # byte; diffoscope shows a difference.
+# test.sh: beside (it times nothing and drives no window)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 work=$(mktemp -d)

@@ -6,11 +6,17 @@
 # replays its seed corpus, then fuzzes for FUZZ_SECONDS (60 unless set). An
 # input that makes one fail is copied into its corpus folder as a
 # regression case, to be committed with the fix.
+# test.sh: beside (it times nothing and drives no window)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 cd "$root"
+# One build of build-asan/ at a time (the sanitizers' check builds there).
+mkdir -p build-asan
+exec 9>build-asan/.build-lock
+flock 9
 cmake --preset asan >/dev/null
 cmake --build --preset asan --target fuzz_bound_text fuzz_ui_reader
+flock -u 9
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
