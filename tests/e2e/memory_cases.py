@@ -68,6 +68,10 @@ def dialog_memory(s):
         app.dialog = s.accessible_window(DIALOG)
         wait_for("the dialog active", lambda: app.active(app.dialog))
         app.press("Form2", "Button2")
+        # The Press action clicks a moment after it returns (Qt's
+        # animateClick): a Space sent before the dialog has gone can open
+        # the next showing for that click to close.
+        wait_for("the dialog closed", lambda: s.pyatspi.STATE_SHOWING not in app.states(app.dialog))
         wait_for("the main window active again", lambda: app.active(app.main))
 
     for _ in range(WARM_UP):
