@@ -8,7 +8,8 @@
 #
 # Two long jobs run beside the rest at a low priority, so that they take
 # only what the tests leave of the processors: clang-tidy (checks/12-tidy.sh)
-# beside the CTest suite, its report shown after the suite's; and Qt for
+# beside the CTest suite and the slow checks, its report shown after
+# theirs; and Qt for
 # Windows (scripts/windows-qt.sh, minutes when not cached) and the
 # program's cross-build, as an idle task, from the moment the packages
 # that Qt is built with are there (the list's first group, installed
@@ -150,13 +151,6 @@ for check in "${checks[@]}"; do
 done
 suite() { (cd "$root" && ctest --preset default --parallel "$(nproc)"); }
 step "the CTest suite" suite
-if [ -n "${job_pid[tidy]:-}" ]; then
-    echo "== ${tidy#"$root"/} (beside the CTest suite)"
-    status=0
-    finish tidy || status=$?
-    cat "$work/tidy.log"
-    ((status == 0)) || exit "$status"
-fi
 # Beside the other slow checks, as idle tasks like Qt for Windows: they
 # take only the processors that the tests leave. Their output comes after
 # those checks'.
@@ -166,6 +160,13 @@ done
 for check in "${slow[@]}"; do
     run_check "$check"
 done
+if [ -n "${job_pid[tidy]:-}" ]; then
+    echo "== ${tidy#"$root"/} (beside the CTest suite and the checks above)"
+    status=0
+    finish tidy || status=$?
+    cat "$work/tidy.log"
+    ((status == 0)) || exit "$status"
+fi
 for check in "${beside[@]}"; do
     echo "== ${check#"$root"/} (beside the slow checks above)"
     status=0
