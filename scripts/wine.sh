@@ -42,7 +42,9 @@ start_wine() {
 }
 
 hold_wine() {
-    # A wineserver that never ends of itself leaves them running too.
+    # A wineserver that never ends of itself leaves them running too; one
+    # still up from an earlier program ends first (it lingers for seconds).
+    "$WINESERVER" --wait
     "$WINESERVER" -p
     "$WINE64" cmd.exe /c exit </dev/null >/dev/null 2>&1
 }
