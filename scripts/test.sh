@@ -125,8 +125,8 @@ done
 # nothing else to do, and a test that wakes up takes that processor at
 # once; so it can have as many jobs as processors. The Qt build's lines go
 # out as they come; the cross-build's only when it fails.
-# shellcheck disable=SC2016 # expanded by the job's own shell
 # The cross-build waits for the rest of the packages (Wine among them).
+# shellcheck disable=SC2016 # expanded by the job's own shell
 prebuild='"$1/scripts/windows-qt.sh" >/dev/null
 while [ ! -e "$3" ]; do sleep 1; done
 "$1/scripts/windows-build.sh" >"$2" 2>&1 || { tail -n 60 "$2"; echo "test: scripts/windows-build.sh failed"; exit 1; }'

@@ -25,6 +25,7 @@ export DISPLAY=$XVFB_DISPLAY
     while true; do
         for _ in $(seq 12); do xmessage -title churn churn >/dev/null 2>&1 & done
         sleep 0.05
+        # shellcheck disable=SC2046 # a word per process
         kill $(jobs -p) 2>/dev/null
         wait
     done
