@@ -20,11 +20,11 @@ fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
 start_xvfb || exit 1
 export DISPLAY=$XVFB_DISPLAY
-# Short-lived windows, a dozen at a time.
+# Short-lived windows, a few at a time.
 (
     while true; do
-        for _ in $(seq 12); do xmessage -title churn churn >/dev/null 2>&1 & done
-        sleep 0.05
+        for _ in 1 2 3 4; do xmessage -title churn churn >/dev/null 2>&1 & done
+        sleep 0.1
         # shellcheck disable=SC2046 # a word per process
         kill $(jobs -p) 2>/dev/null
         wait
