@@ -402,8 +402,20 @@ class Session:
         return self.x("xprop", "-root", atom)
 
     def find_windows(self, title):
-        ids = self.x("xdotool", "search", "--onlyvisible", "--name", f"^{re.escape(title)}$").split()
-        return [int(i) for i in ids]
+        """The shown windows titled `title`. xdotool gives up with an X error
+        (BadWindow) when any window goes while it walks the tree; such a
+        search says nothing either way, so it is made again
+        (scripts/xwindows.sh does the same for the shell scripts)."""
+        argv = ["xdotool", "search", "--onlyvisible", "--name", f"^{re.escape(title)}$"]
+
+        def search():
+            result = subprocess.run(argv, env=self.env, capture_output=True, encoding="utf-8", errors="replace")
+            # Found: code 0; nothing found: code 1 with nothing on stderr.
+            if result.returncode == 0 or (result.returncode == 1 and not result.stderr.strip()):
+                return ([int(i) for i in result.stdout.split()],)
+            return None
+
+        return wait_for(f"a search for windows titled {title!r} without an X error", search)[0]
 
     def window(self, title, timeout=15.0):
         return wait_for(f"a window titled {title!r} shown", lambda: (self.find_windows(title) or [None])[0],
