@@ -21,8 +21,10 @@ pids=()
 source "$root/scripts/xvfb.sh"
 source "$root/scripts/wine.sh"
 source "$root/scripts/xwindows.sh"
+packing=
 cleanup() {
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null || true; done
+    [ -z "$packing" ] || { kill -- "-$packing" 2>/dev/null && wait "$packing" 2>/dev/null || true; }
     stop_wine
     stop_xvfb
     rm -rf "$work"
@@ -71,6 +73,16 @@ say "PE flags and DLLs: $(tr '\n' ' ' <<<"$dlls")"
 # The icon resource by its name, as Explorer finds it.
 wrestool -l "$exe" | grep -q -- "--type=14 --name='MAINICON'" || fail "no icon group MAINICON in veletlen.exe"
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+IFS=. read -r major minor patch <<<"$version"
+later=$major.$minor.$((patch + 1))
+# The installer and the zip, and a second installer, of a later version,
+# to upgrade with: made beside what runs under Wine below, which they do
+# not need (half a minute of compression), in a process group of their own.
+# shellcheck disable=SC2016 # expanded by the job's own shell
+setsid -w bash -c 'cd "$1" && { cpack -B "$2/packages" >"$2/cpack.log" 2>&1 & cpack -G NSIS -D CPACK_PACKAGE_VERSION="$3" \
+    -D CPACK_PACKAGE_FILE_NAME="veletlen-$3-win64" -B "$2/upgrade" >"$2/cpack-upgrade.log" 2>&1 || exit 2; wait $! || exit 1; }' \
+    packing "$build" "$work" "$later" </dev/null &
+packing=$!
 # resources WHAT FILE LINE...: each LINE among what resources.py reads of FILE
 resources() {
     local what=$1 file=$2 found line
@@ -214,16 +226,18 @@ session "$work/TOOLKIT.EXE" Toolkit
 cp "$exe" "$work/nodisplay.exe"
 session "$work/nodisplay.exe" Nodisplay cmd /c 'set DISPLAY=&& start /wait'
 
-# The installer and the zip, and a second installer, of a later version,
-# to upgrade with.
-(cd "$build" && cpack -B "$work/packages" >"$work/cpack.log" 2>&1) || { cat "$work/cpack.log"; fail "cpack failed"; }
+# The packages made beside the runs above.
+code=0
+wait "$packing" || code=$?
+packing=
+case $code in
+    0) ;;
+    1) cat "$work/cpack.log"; fail "cpack failed" ;;
+    *) cat "$work/cpack-upgrade.log"; fail "cpack of $later failed" ;;
+esac
 installer=$work/packages/veletlen-$version-win64.exe
 zip=$work/packages/veletlen-$version-win64.zip
 [ -f "$installer" ] && [ -f "$zip" ] || fail "cpack made: $(ls "$work/packages")"
-IFS=. read -r major minor patch <<<"$version"
-later=$major.$minor.$((patch + 1))
-(cd "$build" && cpack -G NSIS -D CPACK_PACKAGE_VERSION="$later" -D CPACK_PACKAGE_FILE_NAME="veletlen-$later-win64" \
-    -B "$work/upgrade" >"$work/cpack-upgrade.log" 2>&1) || { cat "$work/cpack-upgrade.log"; fail "cpack of $later failed"; }
 upgrade=$work/upgrade/veletlen-$later-win64.exe
 say "veletlen.exe $(stat -c %s "$exe") bytes (with symbols), installer $(stat -c %s "$installer") bytes, zip $(stat -c %s "$zip") bytes"
 unzip -Z1 "$zip" >"$work/zip-files"
