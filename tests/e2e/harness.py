@@ -524,12 +524,17 @@ TITLE = re.compile(r"xdg_toplevel@(\d+)\.set_title\(\"([^\"]*)\"\)")
 
 
 def sanitizer_env():
-    """A sanitized build's settings, passed on; with whole stacks for leaks,
-    which name the library they come from (lsan.supp goes by that)."""
+    """A sanitized build's settings, passed on; with stacks for leaks unwound
+    through the libraries without frame pointers, so that they name the
+    library they come from (lsan.supp goes by that). Their first 20 frames
+    reach it; unwinding the 30 of the default took the longest case, on
+    KWin, 216 s for 135 to 148 s, and a shorter stack can only match fewer
+    suppressions."""
     env = {name: os.environ[name] for name in ("ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS")
            if name in os.environ}
     if "LSAN_OPTIONS" in env:
-        env["ASAN_OPTIONS"] = ":".join(filter(None, (env.get("ASAN_OPTIONS"), "fast_unwind_on_malloc=0")))
+        env["ASAN_OPTIONS"] = ":".join(filter(None, (env.get("ASAN_OPTIONS"), "fast_unwind_on_malloc=0",
+                                                     "malloc_context_size=20")))
     return env
 
 
