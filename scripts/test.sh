@@ -5,6 +5,9 @@
 # scripts/checks/ (numbered below 50), every test registered with CTest, then
 # the slow checks, each group in name order: those that time nothing and
 # drive no window ("test.sh: beside" in their text) beside the others.
+# The packages go in in three groups (scripts/debian-packages.txt): what
+# Qt for Windows is built with, what the builds need, the rest; the
+# builds of build/ and build-asan/ run while the rest installs.
 #
 # Two long jobs run beside the rest at a low priority, so that they take
 # only what the tests leave of the processors: clang-tidy (checks/12-tidy.sh)
@@ -135,9 +138,23 @@ if ((${#needs_qt[@]})); then
         env JOBS="${JOBS:-$(nproc)}" bash -euo pipefail -c "$prebuild" prebuild "$root" "$work/windows-build.log" \
         "$work/packages-installed"
 fi
+step "the packages to build with" "$root/scripts/setup.sh" --packages-only --build
+# The builds beside the rest of the packages' install, which leaves the
+# processors free: build/, then build-asan/, where the sanitizers' and the
+# fuzzers' checks then find nothing to do (it is theirs: they build there
+# in turns, as this does). Their lines come after the packages'.
+# shellcheck disable=SC2016 # expanded by the job's own shell
+builds='"$1/scripts/setup.sh" --build-only
+cd "$1" && mkdir -p build-asan
+flock build-asan/.build-lock sh -c "cmake --preset asan >/dev/null && cmake --build --preset asan --parallel"'
+background build "the builds" bash -euo pipefail -c "$builds" builds "$root" >"$work/build.log" 2>&1
 step "the packages" "$root/scripts/setup.sh" --packages-only
 touch "$work/packages-installed"
-step "the build" "$root/scripts/setup.sh"
+echo "== the builds of build/ and build-asan/ (beside the packages)"
+status=0
+finish build || status=$?
+cat "$work/build.log"
+((status == 0)) || exit "$status"
 # Below the tests, above Qt for Windows: the slow checks wait for it.
 [ ! -f "$tidy" ] || background tidy clang-tidy nice -n 10 bash "$tidy" >"$work/tidy.log" 2>&1
 
