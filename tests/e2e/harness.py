@@ -31,6 +31,8 @@ import xml.etree.ElementTree as ElementTree
 
 # The one X server starter of the scripts and tests.
 XVFB = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, os.pardir, "scripts", "xvfb.sh")
+# The scripts' search for shown windows by their title.
+XWINDOWS = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, os.pardir, "scripts", "xwindows.py")
 MARK = "VELETLEN_E2E_SESSION"
 _PR_SET_CHILD_SUBREAPER = 36
 _libc = ctypes.CDLL(None, use_errno=True)
@@ -402,20 +404,19 @@ class Session:
         return self.x("xprop", "-root", atom)
 
     def find_windows(self, title):
-        """The shown windows titled `title`. xdotool gives up with an X error
-        (BadWindow) when any window goes while it walks the tree; such a
-        search says nothing either way, so it is made again
-        (scripts/xwindows.sh does the same for the shell scripts)."""
-        argv = ["xdotool", "search", "--onlyvisible", "--name", f"^{re.escape(title)}$"]
-
+        """The shown windows titled `title`, as the shell scripts find them
+        (scripts/xwindows.py: a window that goes while the tree is walked is
+        left out). A search the display did not answer says nothing either
+        way, so it is made again."""
         def search():
-            result = subprocess.run(argv, env=self.env, capture_output=True, encoding="utf-8", errors="replace")
-            # Found: code 0; nothing found: code 1 with nothing on stderr.
-            if result.returncode == 0 or (result.returncode == 1 and not result.stderr.strip()):
+            result = subprocess.run([sys.executable, XWINDOWS, title], env=self.env, capture_output=True,
+                                    encoding="utf-8", errors="replace")
+            # Found: code 0; none: code 1; no answer: 2.
+            if result.returncode in (0, 1):
                 return ([int(i) for i in result.stdout.split()],)
             return None
 
-        return wait_for(f"a search for windows titled {title!r} without an X error", search)[0]
+        return wait_for(f"an answer to a search for windows titled {title!r}", search)[0]
 
     def window(self, title, timeout=15.0):
         return wait_for(f"a window titled {title!r} shown", lambda: (self.find_windows(title) or [None])[0],
