@@ -141,12 +141,11 @@ fi
 step "the packages to build with" "$root/scripts/setup.sh" --packages-only --build
 # The builds beside the rest of the packages' install, which leaves the
 # processors free: build/, then build-asan/, where the sanitizers' and the
-# fuzzers' checks then find nothing to do (it is theirs: they build there
-# in turns, as this does). Their lines come after the packages'.
+# fuzzers' checks then find nothing to do. Their lines come after the
+# packages'.
 # shellcheck disable=SC2016 # expanded by the job's own shell
 builds='"$1/scripts/setup.sh" --build-only
-cd "$1" && mkdir -p build-asan
-flock build-asan/.build-lock sh -c "cmake --preset asan >/dev/null && cmake --build --preset asan --parallel"'
+"$1/scripts/build-asan.sh"'
 background build "the builds" bash -euo pipefail -c "$builds" builds "$root" >"$work/build.log" 2>&1
 step "the packages" "$root/scripts/setup.sh" --packages-only
 touch "$work/packages-installed"

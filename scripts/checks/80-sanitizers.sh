@@ -7,12 +7,5 @@
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 cd "$root"
-# One build of build-asan/ at a time: the fuzzing check builds there too,
-# beside this one.
-mkdir -p build-asan
-exec 9>build-asan/.build-lock
-flock 9
-cmake --preset asan >/dev/null
-cmake --build --preset asan --parallel "$(nproc)"
-flock -u 9
+"$root/scripts/build-asan.sh"
 ctest --preset asan --parallel "$(nproc)"

@@ -10,13 +10,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 cd "$root"
-# One build of build-asan/ at a time (the sanitizers' check builds there).
-mkdir -p build-asan
-exec 9>build-asan/.build-lock
-flock 9
-cmake --preset asan >/dev/null
-cmake --build --preset asan --target fuzz_bound_text fuzz_ui_reader
-flock -u 9
+"$root/scripts/build-asan.sh" fuzz_bound_text fuzz_ui_reader
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
