@@ -73,6 +73,16 @@ finish() {
     echo "test: ${job_name[$id]}: ready $((SECONDS - started)) s after the start, $((SECONDS - since)) s waited for"
 }
 
+# collect ID TITLE LOG: waits for job ID (finish), then shows its LOG under
+# TITLE; fails as the job did.
+collect() {
+    local status=0
+    echo "== $2"
+    finish "$1" || status=$?
+    cat "$3"
+    return "$status"
+}
+
 # relay STEP: passes its input on; after 30 s without a line, one saying
 # that STEP is still running.
 relay() {
@@ -149,11 +159,7 @@ builds='"$1/scripts/setup.sh" --build-only
 background build "the builds" bash -euo pipefail -c "$builds" builds "$root" >"$work/build.log" 2>&1
 step "the packages" "$root/scripts/setup.sh" --packages-only
 touch "$work/packages-installed"
-echo "== the builds of build/ and build-asan/ (beside the packages)"
-status=0
-finish build || status=$?
-cat "$work/build.log"
-((status == 0)) || exit "$status"
+collect build "the builds of build/ and build-asan/ (beside the packages)" "$work/build.log"
 # Below the tests, above Qt for Windows: the slow checks wait for it.
 [ ! -f "$tidy" ] || background tidy clang-tidy nice -n 10 bash "$tidy" >"$work/tidy.log" 2>&1
 
@@ -177,18 +183,10 @@ for check in "${slow[@]}"; do
     run_check "$check"
 done
 if [ -n "${job_pid[tidy]:-}" ]; then
-    echo "== ${tidy#"$root"/} (beside the CTest suite and the checks above)"
-    status=0
-    finish tidy || status=$?
-    cat "$work/tidy.log"
-    ((status == 0)) || exit "$status"
+    collect tidy "${tidy#"$root"/} (beside the CTest suite and the checks above)" "$work/tidy.log"
 fi
 for check in "${beside[@]}"; do
-    echo "== ${check#"$root"/} (beside the slow checks above)"
-    status=0
-    finish "$check" || status=$?
-    cat "$work/$(basename "$check").log"
-    ((status == 0)) || exit "$status"
+    collect "$check" "${check#"$root"/} (beside the slow checks above)" "$work/$(basename "$check").log"
 done
 for check in "${needs_qt[@]}"; do
     if [ -n "${job_pid[qt]:-}" ]; then
