@@ -3,6 +3,7 @@
 
 #include "ModalGuard.h"
 
+#include "FocusWindowEvent.h"
 #include "WindowOwner.h"
 
 #include <QCoreApplication>
@@ -64,13 +65,13 @@ bool ModalGuard::sendEvent(QWindowSystemInterfacePrivate::WindowSystemEvent* eve
         }
         break;
     }
-    case Event::ActivatedWindow:
+    case FocusWindowEvent::kType:
     case Event::WindowStateChanged: {
         // Activated or restored by the task bar, Alt+Tab or a click: once Qt
         // has taken the change in, the modal window follows it to the front.
-        const QPointer<QWindow> window = event->type == Event::ActivatedWindow
-                                             ? static_cast<Event::ActivatedWindowEvent*>(event)->activated
-                                             : static_cast<Event::WindowStateChangedEvent*>(event)->window;
+        const QPointer<QWindow> window = event->type == FocusWindowEvent::kType
+                                             ? FocusWindowEvent::WindowOf(static_cast<FocusWindowEvent::Event*>(event))
+                                             : static_cast<Event::WindowStateChangedEvent*>(event)->window.data();
         if (BlockerOf(window)) {
             const bool handled = QWindowSystemEventHandler::sendEvent(event);
             if (window && !(window->windowStates() & Qt::WindowMinimized))

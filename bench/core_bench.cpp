@@ -109,7 +109,7 @@ void BM_Strtol(benchmark::State& state)
         for (const Plain& text : texts) {
             char* end = nullptr;
             errno = 0;
-            const long value = std::strtol(text.digits.c_str(), &end, text.base);
+            long value = std::strtol(text.digits.c_str(), &end, text.base);
             benchmark::DoNotOptimize(value);
             benchmark::DoNotOptimize(errno == 0 && *end == '\0' && end != text.digits.c_str());
         }

@@ -3,6 +3,7 @@
 
 #include "Application.h"
 #include "Dispatch.h"
+#include "FocusWindowEvent.h"
 #include "ModalScript.h"
 #include "ProgramWindows.h"
 #include "Unit1.h"
@@ -348,7 +349,7 @@ private slots:
                          System::handleKeyEvent<queued>(main, QEvent::KeyRelease, Qt::Key_4, Qt::NoModifier, typed);
                          break;
                      case 2:
-                         System::handleWindowActivated<queued>(main, Qt::ActiveWindowFocusReason);
+                         FocusWindowEvent::Report<queued>(main, Qt::ActiveWindowFocusReason);
                          break;
                      case 3:
                          System::handleCloseEvent<queued>(main);

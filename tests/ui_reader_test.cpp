@@ -175,6 +175,14 @@ private:
 
 // One description in a file of its own lines: the XML declaration, <ui>,
 // the window element, `inner` on line 4, the ends.
+bool XmlReaderRefusesInnerDeclarations()
+{
+    QXmlStreamReader xml("<a><!DOCTYPE a></a>");
+    while (!xml.atEnd())
+        xml.readNext();
+    return xml.hasError();
+}
+
 QByteArray Document(const QByteArray& inner, const QByteArray& rootClass = "QDialog")
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ui version=\"4.0\">\n <widget class=\"" + rootClass
@@ -452,11 +460,13 @@ private slots:
                                          << 1 << "the document"
                                          << "document type declaration";
         // The only way to an entity QXmlStreamReader leaves unresolved: a
-        // declaration, which it takes inside an element too.
+        // declaration, which it took inside an element too until Qt's fix of
+        // CVE-2023-38197 (Qt 6.5's patch releases; Qt 6.4 as Debian 12 has
+        // it), and refuses itself since ("Unexpected token type DTD in Body").
         QTest::newRow("entity of a declaration inside")
             << Document(R"(<!DOCTYPE ui SYSTEM "ui.dtd">)" + Label(Property("text", "<string>&pw;</string>"))) << 4
             << R"(<widget class="QDialog" name="Probe">)"
-            << "a document type declaration";
+            << (XmlReaderRefusesInnerDeclarations() ? "DTD" : "a document type declaration");
         QTest::newRow("undeclared entity")
             << Document(Label(Property("text", "<string>&pw;</string>"))) << 4 << "<string>"
             << "pw";
