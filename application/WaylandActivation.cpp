@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QLibraryInfo>
+#include <QLoggingCategory>
 #include <QObject>
 #include <QVersionNumber>
 
@@ -19,28 +20,31 @@ constexpr const char* kTokenClass = "QtWaylandClient::QWaylandXdgActivationToken
 constexpr const char* kTokenWrapper = "QtWayland::xdg_activation_token_v1";
 constexpr const char* kTokenInterface = "xdg_activation_token_v1";
 
+Q_LOGGING_CATEGORY(lcActivation, "veletlen.wayland.activation", QtInfoMsg)
+
 // The opcode of the token's "destroy" request, read from the protocol
-// description in the plugin that made `token`; -1 when the plugin destroys
-// its tokens itself (its token class has a destructor of its own, as later
-// Qt versions have) or does not carry what is looked up.
+// description in the plugin that made `token`; -1 where the plugin does not
+// carry what is looked up, said once in the debug output.
 int DestroyOpcode(const QObject* token)
 {
-    Dl_info info{};
-    if (dladdr(token->metaObject(), &info) == 0 || !info.dli_fname)
-        return -1;
-    void* plugin = dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD);
-    if (!plugin)
-        return -1;
     int opcode = -1;
-    const bool destroysItself = dlsym(plugin, "_ZN15QtWaylandClient27QWaylandXdgActivationTokenV1D2Ev") != nullptr;
-    const auto* interface = static_cast<const wl_interface*>(dlsym(plugin, "xdg_activation_token_v1_interface"));
-    if (!destroysItself && interface) {
-        for (int i = 0; i < interface->method_count; ++i) {
-            if (std::strcmp(interface->methods[i].name, "destroy") == 0)
-                opcode = i;
+    Dl_info info{};
+    void* plugin = dladdr(token->metaObject(), &info) != 0 && info.dli_fname
+                       ? dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD)
+                       : nullptr;
+    if (plugin) {
+        if (const auto* interface =
+                static_cast<const wl_interface*>(dlsym(plugin, "xdg_activation_token_v1_interface"))) {
+            for (int i = 0; i < interface->method_count; ++i) {
+                if (std::strcmp(interface->methods[i].name, "destroy") == 0)
+                    opcode = i;
+            }
         }
+        dlclose(plugin);
     }
-    dlclose(plugin);
+    if (opcode < 0)
+        qCDebug(lcActivation) << "no xdg_activation_token_v1 description in" << info.dli_fname
+                              << "- used tokens are left to the plugin";
     return opcode;
 }
 
@@ -82,13 +86,16 @@ public:
 
 void LimitWaylandActivation(QGuiApplication* application)
 {
-    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+    // Qt 6.5's plugin asks for a token only to activate a window, and its
+    // token destroys its protocol object itself: destroying it here as well
+    // would make Qt's destructor send on a freed proxy.
+    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland"))
+        || QLibraryInfo::version() >= QVersionNumber(6, 5))
         return;
     // Qt 6.4's plugin connects the application's focus changes to a request
     // for activating the focused window, which is the active one already: a
     // token for each focus move inside a window, more with every showing of
     // a dialog. Windows are activated when they are shown or asked to be.
-    if (QLibraryInfo::version() < QVersionNumber(6, 5))
-        QObject::disconnect(application, &QGuiApplication::focusObjectChanged, application, nullptr);
+    QObject::disconnect(application, &QGuiApplication::focusObjectChanged, application, nullptr);
     application->installEventFilter(new TokenRelease(application));
 }

@@ -15,6 +15,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QLibraryInfo>
+#include <QLoggingCategory>
 #include <QPlatformSurfaceEvent>
 #include <QVersionNumber>
 #include <QWindow>
@@ -24,6 +25,8 @@
 #include <wayland-client.h>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcFrameSync, "veletlen.wayland.framesync", QtInfoMsg)
 
 // How long to wait for the answer. A shown window's comes within a frame
 // or two, on a loaded machine at times after 90 ms. Once none has come for
@@ -87,14 +90,20 @@ void SyncWaylandFramesBeforeHiding(QCoreApplication* application)
         return;
     // The plugin's library, loaded by now; kept loaded as the plugin is.
     void* library = dlopen("libQt6WaylandClient.so.6", RTLD_LAZY | RTLD_NOLOAD);
-    if (!library)
+    if (!library) {
+        qCDebug(lcFrameSync) << "libQt6WaylandClient.so.6 is not loaded: closing windows do not wait for their last "
+                                "frame";
         return;
+    }
     auto* fromWlSurface = reinterpret_cast<FromWlSurface>(
         dlsym(library, "_ZN15QtWaylandClient14QWaylandWindow13fromWlSurfaceEP10wl_surface"));
     auto* waitForFrameSync =
         reinterpret_cast<WaitForFrameSync>(dlsym(library, "_ZN15QtWaylandClient14QWaylandWindow16waitForFrameSyncEi"));
     if (fromWlSurface && waitForFrameSync)
         application->installEventFilter(new FrameSync(application, fromWlSurface, waitForFrameSync));
+    else
+        qCDebug(lcFrameSync) << "QWaylandWindow's frame sync not found in libQt6WaylandClient: closing windows do "
+                                "not wait for their last frame";
 }
 
 #else
