@@ -116,11 +116,13 @@ mkdir -p "$work"/apt/lists/partial "$work"/apt/cache/archives/partial "$work"/ap
 
 # The source through a source list of its own: the machine's apt settings
 # and lists stay as they are.
+# The running release's: that is where the host Qt's version comes from.
 signed_by=/usr/share/keyrings/debian-archive-keyring.gpg
+codename=$(. /etc/os-release && echo "${VERSION_CODENAME:?no VERSION_CODENAME in /etc/os-release}")
 cat >"$work/apt/sources.list" <<EOF
-deb-src [signed-by=$signed_by] http://deb.debian.org/debian bookworm main
-deb-src [signed-by=$signed_by] http://deb.debian.org/debian-security bookworm-security main
-deb-src [signed-by=$signed_by] http://deb.debian.org/debian bookworm-updates main
+deb-src [signed-by=$signed_by] http://deb.debian.org/debian $codename main
+deb-src [signed-by=$signed_by] http://deb.debian.org/debian-security $codename-security main
+deb-src [signed-by=$signed_by] http://deb.debian.org/debian $codename-updates main
 EOF
 apt_private=(
     -o Dir::Etc::SourceList="$work/apt/sources.list"
