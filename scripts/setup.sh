@@ -14,9 +14,19 @@ case "$*" in
 esac
 
 if [ "${1:-}" != --build-only ]; then
+    # What is installed, and the virtual packages those provide (Debian 13's
+    # qt6-base-dev provides libqt6opengl6-dev, a package of its own in 12).
+    declare -A present=()
+    while read -r status name provides; do
+        [ "$status" = ii ] || continue
+        present[$name]=1
+        for virtual in ${provides//,/ }; do
+            [[ $virtual == [a-z0-9]* ]] && present[$virtual]=1
+        done
+    done < <(dpkg-query -W -f='${db:Status-Abbrev} ${Package} ${Provides}\n' | sed 's/([^)]*)//g')
     missing=()
     while read -r package; do
-        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
+        [ -n "${present[$package]:-}" ] || missing+=("$package")
     done < <(
         case "${2:-}" in
             --first) sed '/^# -- the build$/,$d' "$root/scripts/debian-packages.txt" ;;
