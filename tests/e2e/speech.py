@@ -28,6 +28,15 @@ from program import CAPTION, DIALOG, X11App, drawn
 SPOKEN = re.compile(r"SPEECH OUTPUT: '(.*?)' ?(?: voice=\S+)?(\{.*\}|None)?$")
 
 
+def orca_major():
+    """The installed Orca's major version, as Orca itself states it."""
+    result = subprocess.run([sys.executable, "-c", "from orca import orca_platform; print(orca_platform.version)"],
+                            capture_output=True, text=True)
+    version = re.match(r"(\d+)\.", result.stdout)
+    check(version, f"Orca's version unknown: {result.stdout!r} {result.stderr!r}")
+    return int(version.group(1))
+
+
 def other_orcas():
     result = subprocess.run(["pgrep", "-u", str(os.getuid()), "-x", "orca"], capture_output=True, text=True)
     return [int(pid) for pid in result.stdout.split()]
@@ -42,11 +51,14 @@ class Orca:
         prefs = os.path.join(session.tmp, "orca-prefs")
         os.mkdir(prefs)
         wait_for("no other Orca running (Orca runs once per user)", lambda: not other_orcas(), 120.0)
+        self.major = orca_major()
         self.process = session._spawn("orca", ["orca", "-u", prefs, "--debug-file", self.log], session.env)
         # Ready once it listens to the events it speaks on and to the keys.
-        # Its key listener comes last: a key pressed before then reaches an
-        # Orca that is still registering it, and Orca's watchdog ends Orca
-        # ("TIMEOUT: something has hung").
+        # Orca 43's key listener, on the registry, comes last: a key pressed
+        # before then reaches an Orca that is still registering it, and
+        # Orca's watchdog ends Orca ("TIMEOUT: something has hung"). Orca 48
+        # takes the keys from the X server itself (an AT-SPI device), which
+        # it starts before it registers for any event.
         wait_for("Orca listening on the accessibility bus", self._listening, 60.0)
 
     def _registry(self, path, method):
@@ -60,9 +72,22 @@ class Orca:
         registered = self._registry("/org/a11y/atspi/registry", "org.a11y.atspi.Registry.GetRegisteredEvents")
         if "Object:StateChanged:Showing" not in registered or "Window:Activate" not in registered:
             return False
+        if self.major >= 48:
+            return True
         keys = self._registry("/org/a11y/atspi/registry/deviceeventcontroller",
                               "org.a11y.atspi.DeviceEventController.GetKeystrokeListeners")
         return "/org/a11y/atspi/listeners/" in keys
+
+    def frame(self, title):
+        """How Orca says a frame: Orca 43 ends the line with a full stop."""
+        return f"{title} frame." if self.major < 48 else f"{title} frame"
+
+    def as_notification(self, lines, i):
+        """Whether lines[i] was said as a notice: Orca 43 says the role in the
+        same line, before the text; Orca 48 in a line of its own just before."""
+        if self.major < 48:
+            return lines[i].startswith("notification ")
+        return i > 0 and lines[i - 1] == "notification"
 
     def alive(self, when):
         check(self.process.poll() is None, f"Orca ended {when} with status {self.process.returncode}")
@@ -104,7 +129,8 @@ class Orca:
 
 
 def expect_spoken_once(lines, what, text):
-    found = [line for line in lines if text in line]
+    """The index of the one line that holds `text`."""
+    found = [i for i, line in enumerate(lines) if text in line]
     check(len(found) == 1, f"{what}: expected {text!r} spoken once, it was spoken {len(found)} times; "
           f"Orca said: {lines!r}")
     return found[0]
@@ -184,11 +210,11 @@ def use_the_program(s, orca):
     orca.said(last, nudge)
     lines = orca.speech()
 
-    check("Form1 frame." in lines, f"the main window not spoken as a frame; Orca said: {lines!r}")
+    check(orca.frame("Form1") in lines, f"the main window not spoken as a frame; Orca said: {lines!r}")
     for line in draws + [last]:
         drawn(line)  # fails on anything but a result line of five numbers
         spoken = expect_spoken_once(lines, "a draw", line)
-        check(spoken.startswith("notification "), f"the draw spoken as {spoken!r}")
+        check(orca.as_notification(lines, spoken), f"the draw spoken as {lines[max(0, spoken - 1):spoken + 1]!r}")
     # The last interval came before the cancel and the failed Ok: said once,
     # it was not said again by either.
     for press, label in intervals:
@@ -203,10 +229,14 @@ def to_ok(s, app, orca, nudge):
     """Tabs to "Ok" and lets Orca catch up with the typing: Orca reads the
     windows when it handles an event, so one that lags behind finds the error
     box already there and takes it for old news."""
-    before = orca.count("Ok push button.")
+    # The button's role as AT-SPI names it, which Orca says: "push button"
+    # in at-spi2-core 2.46, "button" in 2.56.
+    from gi.repository import Atspi
+    ok = f"Ok {Atspi.role_get_localized_name(Atspi.Role.PUSH_BUTTON)}."
+    before = orca.count(ok)
     s.key("Tab")
     wait_for("Form2.Button1 focused", lambda: s.focused(app.dialog_control("Button1")))
-    orca.said("Ok push button.", nudge, times=before + 1)
+    orca.said(ok, nudge, times=before + 1)
 
 
 def wait_value_main_active(s, app):
