@@ -13,7 +13,7 @@ import subprocess
 import sys
 import tempfile
 
-from harness import Failure, check, expect_equal, on, run_cases, wait_for, wait_value
+from harness import Failure, check, expect_equal, on, role, run_cases, wait_for, wait_value
 from program import (CAPTION, CAPTIONS, DESIGN_RESULT, DIALOG, MAIN, NO_DISPLAY, START_INTERVAL, X11App,
                      cancel_after_typing, centre_of, check_refused, check_within, close_box, descendants,
                      frame_origin)
@@ -157,7 +157,7 @@ def case_errors(s):
 
 
 def button_centre(s, app):
-    button = next(a for a in descendants(s.accessible_window(CAPTION)) if a.getRoleName() == "push button")
+    button = next(a for a in descendants(s.accessible_window(CAPTION)) if role(a) == "push button")
     return centre_of(button.queryComponent().getExtents(s.pyatspi.DESKTOP_COORDS))
 
 
@@ -285,8 +285,10 @@ def case_exit_by_close_box(s):
 
 
 # How Qt's plugin loader begins its line on a platform plugin that did not
-# start.
+# start; the lines it says on the plugin are in its category. From 6.5 on
+# it first names xcb-cursor, whatever kept the X plugin from starting.
 QT_PLUGIN_LINE = "Could not load the Qt platform plugin"
+QT_PLUGIN_CATEGORY = "qt.qpa.plugin: "
 
 # How a shell starts the program with standard streams closed.
 CLOSED_STREAMS = ["2>&-", "0<&- 1>&- 2>&-"]
@@ -317,14 +319,15 @@ def case_startup_messages(s):
     os.makedirs(broken, exist_ok=True)
     open(os.path.join(broken, "libxcb-keysyms.so.1"), "w").close()
     rows = [
-        # what is set, what was wrong, the program's line, lines in all,
-        # whether Qt's line on the plugin comes first (where the display answers)
+        # what is set, what was wrong, the program's line, lines in all
+        # (None: any number), whether Qt's lines on the plugin come first and
+        # are the only others (where the display answers)
         ({"QT_QPA_PLATFORM": "wayland"}, "Wayland asked for, no compositor, X working",
          r"^veletlen: a Wayland-kompozitor \(wayland-0; a WAYLAND_DISPLAY nincs beállítva\) nem érhető el\.$", 2,
          False),
         ({"LD_LIBRARY_PATH": broken}, "X working, its plugin broken",
          rf"^veletlen: az X-kiszolgáló \(DISPLAY={re.escape(s.display)}\) elérhető, de a Qt „xcb” "
-         r"platformbővítménye nem indult el \(az okát QT_DEBUG_PLUGINS=1 mellett a Qt kiírja\)\.$", 2, True),
+         r"platformbővítménye nem indult el \(az okát QT_DEBUG_PLUGINS=1 mellett a Qt kiírja\)\.$", None, True),
         ({"QT_QPA_PLATFORM": "bogus"}, "no such platform plugin",
          r"^veletlen: a QT_QPA_PLATFORM-ban kért „bogus” platformbővítmény nem létezik "
          r"\(elérhetők: .*\bxcb\b.*\)\.$", 1, False),
@@ -339,8 +342,10 @@ def case_startup_messages(s):
                                 encoding="utf-8", errors="replace", timeout=20)
         try:
             check_refused(result, re.compile(expected), s.tmp, most_lines=lines)
-            kept = QT_PLUGIN_LINE in result.stderr.splitlines()[0]
-            check(kept == qt_line, f"Qt's line on the plugin first: {kept}, expected {qt_line}; "
+            before = result.stderr.splitlines()[:-1]
+            kept = bool(before) and all(line.startswith(QT_PLUGIN_CATEGORY) for line in before) and (
+                QT_PLUGIN_LINE in before[-1])
+            check(kept == qt_line, f"Qt's lines on the plugin first and alone: {kept}, expected {qt_line}; "
                                    f"stderr {result.stderr!r}")
         except Failure as failure:
             raise Failure(f"{what}: {failure}") from None

@@ -24,7 +24,7 @@ import subprocess
 import sys
 
 from desktops import KWin, Mutter, Sway
-from harness import Failure, WaylandSession, check, on, run_cases, wait_for
+from harness import Failure, WaylandSession, check, on, role, run_cases, wait_for
 from program import CAPTION, CAPTIONS, DIALOG, MAIN, descendants
 
 # A run closes the dialog 2 * ROUNDS times, the error box ROUNDS times and
@@ -63,11 +63,11 @@ class Run:
     def focused(self, accessible):
         return self.s.pyatspi.STATE_FOCUSED in self.states(accessible)
 
-    def child(self, window, role, name):
+    def child(self, window, kind, name):
         def probe():
             window.clear_cache()
-            return next((c for c in window if c is not None and c.getRoleName() == role and c.name == name), None)
-        return wait_for(f"a {role} {name!r} in {window.name!r}", probe)
+            return next((c for c in window if c is not None and role(c) == kind and c.name == name), None)
+        return wait_for(f"a {kind} {name!r} in {window.name!r}", probe)
 
     def press_space(self):
         # Let go within 15 ms: the compositor's answer to the pressed
@@ -102,7 +102,7 @@ class Run:
         box = self.s.accessible_window(CAPTION)
         # Active a moment before its button has the focus.
         wait_for("the error box active with its button focused", lambda: self.active(box) and any(
-            self.focused(a) for a in descendants(box) if a.getRoleName() == "push button"))
+            self.focused(a) for a in descendants(box) if role(a) == "push button"))
         self.press_space()
         self.gone(box, "the error box")
 

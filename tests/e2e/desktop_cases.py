@@ -15,7 +15,7 @@ import subprocess
 import sys
 
 from desktops import IceWM, KWin, Mutter, Sway
-from harness import check, expect_equal, on, run_cases, wait_for
+from harness import ID, check, expect_equal, on, role, run_cases, wait_for
 from program import CAPTION, DIALOG, MAIN, START_INTERVAL, WaylandApp, check_within, scrubbed_exits
 
 
@@ -72,7 +72,7 @@ def handed_back(app, window):
     return probe
 
 
-KEYBOARD_BACK = re.compile(r"wl_keyboard@\d+\.leave\(.*\n(?:.*\n)*?.*wl_keyboard@\d+\.enter\(")
+KEYBOARD_BACK = re.compile(rf"wl_keyboard{ID}\d+\.leave\(.*\n(?:.*\n)*?.*wl_keyboard{ID}\d+\.enter\(")
 
 
 def typical_session(s):
@@ -179,7 +179,7 @@ def error_box(s):
     app.press_dialog("Button1")
     s.view(CAPTION)
     box = s.accessible_window(CAPTION)
-    expect_equal("error box text", [c.name for c in box if c.getRoleName() == "label"],
+    expect_equal("error box text", [c.name for c in box if role(c) == "label"],
                  ["'abc' is not a valid integer value."])
     wait_for("the error box active", lambda: app.active(box))
     # On mutter the press on the main window's close box does not always

@@ -21,7 +21,7 @@ import secrets
 import shutil
 import time
 
-from harness import TITLE, Session, WaylandSession, check, sanitizer_env, wait_for
+from harness import ID, TITLE, Session, WaylandSession, check, sanitizer_env, wait_for
 from program import CAPTION, DIALOG, MAIN, close_box, frame_rect
 
 OUTPUT = (1024, 768)
@@ -147,7 +147,7 @@ class Mutter(NestedDesktop):
         # the program gave it.
         titles, number_of, made_so_far = {}, {}, 0
         for line in self.protocol().splitlines():
-            made = re.search(r"get_toplevel\(new id xdg_toplevel@(\d+)\)", line)
+            made = re.search(rf"get_toplevel\(new id xdg_toplevel{ID}(\d+)\)", line)
             if made:
                 number_of[made.group(1)], made_so_far = made_so_far, made_so_far + 1
                 continue
@@ -162,7 +162,7 @@ class Mutter(NestedDesktop):
             if named:
                 current = int(named.group(1))
                 continue
-            placed = re.search(r"info->current is (-?\d+),(-?\d+) \+(\d+),(\d+) after constrain_titlebar_visible",
+            placed = re.search(r"info->current is (-?\d+),(-?\d+) \+?(\d+)[,x](\d+) after constrain_titlebar_visible",
                                line)
             if placed and current is not None:
                 x, y, w, h = (int(v) for v in placed.groups())
@@ -204,6 +204,9 @@ class KWin(NestedDesktop):
         kwin = os.path.join(self.tmp, "kwin_wayland")
         shutil.copyfile(shutil.which("kwin_wayland"), kwin)
         os.chmod(kwin, 0o755)
+        version = re.search(r"^kwin (\d+)\.", self.x(kwin, "--version"), re.M)
+        check(version, "kwin_wayland --version named no version")
+        self.major = int(version.group(1))
         env = dict(self.env, KWIN_COMPOSE="Q")
         self._spawn("kwin", [kwin, "--x11-display", self.display, "--socket", self.SOCKET, "--width",
                              str(OUTPUT[0]), "--height", str(OUTPUT[1])], env)
@@ -227,8 +230,9 @@ class KWin(NestedDesktop):
                         path, tag, must=True)
         number = re.search(r"\((-?\d+),\)", loaded)
         check(number, f"KWin did not load a script: {loaded!r}")
-        # KWin 5.27 puts a loaded script at /NUMBER (later ones under /Scripting).
-        self.x(*call, "--object-path", f"/{number.group(1)}", "--method", "org.kde.kwin.Script.run", must=True)
+        # KWin 5 puts a loaded script at /NUMBER, KWin 6 at /Scripting/ScriptNUMBER.
+        script = f"/{number.group(1)}" if self.major < 6 else f"/Scripting/Script{number.group(1)}"
+        self.x(*call, "--object-path", script, "--method", "org.kde.kwin.Script.run", must=True)
         log = os.path.join(self.tmp, "kwin.log")
         def printed():
             with open(log, errors="replace") as text:
@@ -239,8 +243,12 @@ class KWin(NestedDesktop):
         finally:
             self.x(*call, "--object-path", "/Scripting", "--method", "org.kde.kwin.Scripting.unloadScript", tag)
 
+    def window_list(self):
+        """The scripts' list of windows: clientList() in KWin 5, windowList() in 6."""
+        return "workspace.clientList()" if self.major < 6 else "workspace.windowList()"
+
     def windows(self):
-        lines = self.script("for (const w of workspace.clientList()) { const g = w.frameGeometry;"
+        lines = self.script(f"for (const w of {self.window_list()}) {{ const g = w.frameGeometry;"
                             " print(TAG, JSON.stringify([w.caption, g.x, g.y, g.width, g.height, w.minimized])); }"
                             " print(TAG, 'done');")
         result = {}
@@ -254,8 +262,8 @@ class KWin(NestedDesktop):
         return box[2] - 78, box[1] + 18  # Breeze's
 
     def for_window(self, title, action):
-        self.script("for (const w of workspace.clientList()) if (w.caption == %s) %s; print(TAG, 'done');"
-                    % (json.dumps(title), action))
+        self.script("for (const w of %s) if (w.caption == %s) %s; print(TAG, 'done');"
+                    % (self.window_list(), json.dumps(title), action))
 
     def close_request(self, title, until=None):
         self.for_window(title, "w.closeWindow()")

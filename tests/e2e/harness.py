@@ -23,6 +23,7 @@ import secrets
 import select
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
@@ -145,6 +146,15 @@ def _end_marked(mark):
             if time.monotonic() > deadline:
                 break
             time.sleep(0.02)
+
+
+def role(accessible):
+    """An accessible's role named after AT-SPI's constant for it ("push
+    button" for ROLE_PUSH_BUTTON, "alert", "text"): the numbers stay, while
+    the role's own name changes with at-spi2-core ("push button" in 2.46,
+    "button" in 2.56)."""
+    import pyatspi  # only once a session has set the buses' environment
+    return str(pyatspi.Role(accessible.getRole())).removeprefix("ROLE_").lower().replace("_", " ")
 
 
 def read_form(path):
@@ -507,7 +517,7 @@ class Session:
 
     def text_of(self, accessible):
         accessible.clear_cache()
-        if accessible.getRoleName() == "text":
+        if role(accessible) == "text":
             return accessible.queryText().getText(0, -1)
         return accessible.name
 
@@ -520,8 +530,49 @@ class Session:
 
 VIEW = re.compile(r"View \d+ \(role xdg_toplevel, PID (\d+), surface ID (\d+), top-level window '([^']*)'.*\n"
                   r"\s+position: \((-?\d+), (-?\d+)\) -> \((-?\d+), (-?\d+)\)")
-SET_PARENT = re.compile(r"xdg_toplevel@(\d+)\.set_parent\(xdg_toplevel@(\d+)\)")
-TITLE = re.compile(r"xdg_toplevel@(\d+)\.set_title\(\"([^\"]*)\"\)")
+# How WAYLAND_DEBUG names an object: interface@id before libwayland 1.23,
+# interface#id from 1.23 on.
+ID = "[@#]"
+SET_PARENT = re.compile(rf"xdg_toplevel{ID}(\d+)\.set_parent\(xdg_toplevel{ID}(\d+)\)")
+TITLE = re.compile(rf"xdg_toplevel{ID}(\d+)\.set_title\(\"([^\"]*)\"\)")
+
+
+CURSOR_VIEW = re.compile(r"cursor, 0x[0-9a-f]+\):\n\s+position: \((-?\d+), (-?\d+)\)(?:.*\n)*?"
+                         r"\s+width: (\d+), height: (\d+)")
+_hot_spots = None
+
+
+def cursor_hot_spots(name="left_ptr"):
+    """The hot spot of each image of the arrow in the X cursor theme that
+    weston's shell and Qt both load (XCURSOR_THEME, else "default" and what
+    it inherits): (width, height) -> (x, y). Each theme has its own (Adwaita
+    48: 3,1 at 24 and 30 pixels; 43: 4,4 at 24, 5,5 at 32)."""
+    global _hot_spots
+    if _hot_spots is None:
+        _hot_spots, themes, seen = {}, [os.environ.get("XCURSOR_THEME") or "default"], set()
+        while themes and not _hot_spots:
+            theme = themes.pop(0)
+            if theme in seen:
+                continue
+            seen.add(theme)
+            path = f"/usr/share/icons/{theme}/cursors/{name}"
+            if os.path.exists(path):
+                with open(path, "rb") as cursor:
+                    data = cursor.read()
+                # Xcursor: a table of chunks; an image's header holds its size and hot spot.
+                count, = struct.unpack_from("<I", data, 12)
+                for i in range(count):
+                    kind, _, position = struct.unpack_from("<III", data, 16 + 12 * i)
+                    if kind == 0xfffd0002:
+                        width, height, x, y = struct.unpack_from("<IIII", data, position + 16)
+                        _hot_spots[(width, height)] = (x, y)
+            try:
+                with open(f"/usr/share/icons/{theme}/index.theme") as index:
+                    inherits = re.search(r"^Inherits\s*=\s*(.*)$", index.read(), re.M)
+                themes += [t.strip() for t in inherits.group(1).split(",")] if inherits else []
+            except OSError:
+                pass
+    return _hot_spots
 
 
 def sanitizer_env():
@@ -615,8 +666,15 @@ class WaylandSession(Session):
         return at is not None and abs(at[0] - x) <= 1 and abs(at[1] - y) <= 1
 
     def pointer(self):
-        cursor = re.search(r"cursor, 0x[0-9a-f]+\):\n\s+position: \((-?\d+), (-?\d+)\)", self.scene())
-        return (int(cursor.group(1)) + 5, int(cursor.group(2)) + 5) if cursor else None
+        """Where weston's pointer is: its cursor's view, less the image's hot
+        spot, which the cursor theme gives for each size."""
+        cursor = CURSOR_VIEW.search(self.scene())
+        if not cursor:
+            return None
+        x, y, width, height = (int(v) for v in cursor.groups())
+        hot = cursor_hot_spots().get((width, height))
+        check(hot, f"a cursor of {width}x{height}, which the theme has not: {cursor_hot_spots()}")
+        return x + hot[0], y + hot[1]
 
     def protocol(self):
         """The program's Wayland requests so far (WAYLAND_DEBUG=client)."""

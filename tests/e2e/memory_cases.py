@@ -25,14 +25,14 @@ import sys
 
 from desktop_cases import DesktopApp
 from desktops import KWin, Mutter, Sway
-from harness import check, on, run_cases, wait_for
+from harness import ID, check, on, run_cases, wait_for
 from program import DIALOG
 
 WARM_UP = 40
 SHOWINGS = 400
 MOST_GROWTH = 2 * 1024 * 1024
-TOKEN_ASKED = re.compile(r"-> xdg_activation_v1@\d+\.get_activation_token\(")
-TOKEN_DESTROYED = re.compile(r"-> xdg_activation_token_v1@\d+\.destroy\(\)")
+TOKEN_ASKED = re.compile(rf"-> xdg_activation_v1{ID}\d+\.get_activation_token\(")
+TOKEN_DESTROYED = re.compile(rf"-> xdg_activation_token_v1{ID}\d+\.destroy\(\)")
 IN_USE = re.compile(r"Total \(incl\. mmap\):\s+system bytes\s+=\s+\d+\s+in use bytes\s+=\s+(\d+)")
 
 

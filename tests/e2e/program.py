@@ -12,7 +12,7 @@ import re
 import signal
 import subprocess
 
-from harness import Failure, check, expect_equal, wait_for, wait_value
+from harness import Failure, check, expect_equal, role, wait_for, wait_value
 
 MAIN = "Form1"
 DIALOG = "Intervallum beállítás"
@@ -159,9 +159,9 @@ class X11App(App):
     def error_box(self):
         box = self.s.window(CAPTION)
         alert = self.s.accessible_window(CAPTION)
-        labels = [child.name for child in alert if child.getRoleName() == "label"]
-        buttons = [a.name for a in descendants(alert) if a.getRoleName() == "push button"]
-        return box, {"title": self.s.title(box), "caption": alert.name, "role": alert.getRoleName(),
+        labels = [child.name for child in alert if role(child) == "label"]
+        buttons = [a.name for a in descendants(alert) if role(a) == "push button"]
+        return box, {"title": self.s.title(box), "caption": alert.name, "role": role(alert),
                      "texts": labels, "buttons": buttons}
 
     def barrier(self, edit="Edit2"):
@@ -207,14 +207,14 @@ class WaylandApp(App):
         # Keys go to the window weston has focused: the main window.
         self.focus_main()
 
-    def find(self, window, role, accept, what=""):
+    def find(self, window, kind, accept, what=""):
         def probe():
             window.clear_cache()
             for child in window:
-                if child is not None and child.getRoleName() == role and accept(child.name):
+                if child is not None and role(child) == kind and accept(child.name):
                     return child
             return None
-        return wait_for(f"a {role} {what}in {window.name!r}", probe)
+        return wait_for(f"a {kind} {what}in {window.name!r}", probe)
 
     def press(self, form, button):
         """Presses `button` of `form` ("Form1" or "Form2") by its Press action."""

@@ -16,7 +16,7 @@ import subprocess
 import sys
 import tempfile
 
-from harness import HeadlessSession, WaylandSession, check, expect_equal, on, run_cases, wait_for, wait_value
+from harness import HeadlessSession, WaylandSession, check, expect_equal, on, role, run_cases, wait_for, wait_value
 from program import (CAPTION, CAPTIONS, DIALOG, MAIN, MISSING_PLUGIN, START_INTERVAL, WaylandApp,
                      cancel_after_typing, check_refused, check_within, scrubbed_exits)
 
@@ -73,8 +73,8 @@ def case_errors(s):
     app.press_dialog("Button1")
     s.view(CAPTION)
     box = s.accessible_window(CAPTION)
-    expect_equal("error box role", box.getRoleName(), "alert")
-    texts = [child.name for child in box if child.getRoleName() == "label"]
+    expect_equal("error box role", role(box), "alert")
+    texts = [child.name for child in box if role(child) == "label"]
     expect_equal("error box text", texts, ["'abc' is not a valid integer value."])
     check_parented(s, CAPTION)
     s.screenshot(s.weston, "wayland-error-box.png")
@@ -165,7 +165,7 @@ def case_no_seat(s):
             child.queryAction().doAction(0)
     s.view(DIALOG)
     dialog = s.accessible_window(DIALOG)
-    edit = next(c for c in dialog if c is not None and c.getRoleName() == "text")
+    edit = next(c for c in dialog if c is not None and role(c) == "text")
     edit.queryEditableText().setTextContents("5")
     wait_value("the lower bound box", lambda: s.text_of(edit), lambda v: v == "5")
     check(s.app.poll() is None, f"the program ended with {s.app.poll()} on a compositor without a seat")
@@ -206,7 +206,9 @@ def case_missing_plugin(args):
         # compositor.
         for program_path, expected, lines in ((program, MISSING_PLUGIN, 1),
                                               (args.program, WAYLAND_UNREACHABLE, 2)):
-            env = {"PATH": os.environ["PATH"], "HOME": work, "XDG_RUNTIME_DIR": runtime,
+            # A UTF-8 locale, as the sessions have: in the C locale Qt 6.8
+            # says first that it switches to C.UTF-8.
+            env = {"PATH": os.environ["PATH"], "HOME": work, "XDG_RUNTIME_DIR": runtime, "LANG": "C.UTF-8",
                    "WAYLAND_DISPLAY": "no-such-compositor"}
             result = subprocess.run([program_path], env=env, cwd=work, capture_output=True, encoding="utf-8",
                                     errors="replace", timeout=20)

@@ -16,7 +16,7 @@ import re
 import subprocess
 import sys
 
-from harness import Session, check, expect_equal, on, run_cases, wait_for, wait_value
+from harness import Session, check, expect_equal, on, role, run_cases, wait_for, wait_value
 from program import CAPTION, CAPTIONS, DESIGN_RESULT, DIALOG, MAIN, RESULT, frame_origin, frame_rect
 
 LONG = ("-2147483648", "2147483647")
@@ -337,7 +337,7 @@ def case_monitor_unplugged(s):
     wait_value("the dialog active", s.active_window, lambda wid: wid == dialog)
     s.type("7")
     edit = wait_for("the lower bound box", lambda: next(
-        c for c in s.accessible_window(DIALOG) if c.getRoleName() == "text" and c.name == CAPTIONS["Form2"]["Label1"]))
+        c for c in s.accessible_window(DIALOG) if role(c) == "text" and c.name == CAPTIONS["Form2"]["Label1"]))
     wait_value("the lower bound box takes the keys", lambda: s.text_of(edit), lambda v: v == "7")
 
 
@@ -354,7 +354,7 @@ def case_minimised_dialog(s):
     wait_value("the dialog active again", s.active_window, lambda wid: wid == dialog)
     s.type("9")
     edit = wait_for("the lower bound box", lambda: next(
-        c for c in s.accessible_window(DIALOG) if c.getRoleName() == "text" and c.name == CAPTIONS["Form2"]["Label1"]))
+        c for c in s.accessible_window(DIALOG) if role(c) == "text" and c.name == CAPTIONS["Form2"]["Label1"]))
     wait_value("the lower bound box takes the keys", lambda: s.text_of(edit), lambda v: v == "9")
     s.key("alt+F4")
     s.wait_gone(DIALOG)
