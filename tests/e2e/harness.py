@@ -537,8 +537,7 @@ SET_PARENT = re.compile(rf"xdg_toplevel{ID}(\d+)\.set_parent\(xdg_toplevel{ID}(\
 TITLE = re.compile(rf"xdg_toplevel{ID}(\d+)\.set_title\(\"([^\"]*)\"\)")
 
 
-CURSOR_VIEW = re.compile(r"cursor, 0x[0-9a-f]+\):\n\s+position: \((-?\d+), (-?\d+)\)(?:.*\n)*?"
-                         r"\s+width: (\d+), height: (\d+)")
+CURSOR_VIEW = re.compile(r"cursor, 0x[0-9a-f]+\):\n\s+position: \((-?\d+), (-?\d+)\) -> \((-?\d+), (-?\d+)\)")
 _hot_spots = None
 
 
@@ -671,7 +670,8 @@ class WaylandSession(Session):
         cursor = CURSOR_VIEW.search(self.scene())
         if not cursor:
             return None
-        x, y, width, height = (int(v) for v in cursor.groups())
+        x, y, x1, y1 = (int(v) for v in cursor.groups())
+        width, height = x1 - x, y1 - y
         hot = cursor_hot_spots().get((width, height))
         check(hot, f"a cursor of {width}x{height}, which the theme has not: {cursor_hot_spots()}")
         return x + hot[0], y + hot[1]

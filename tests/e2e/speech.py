@@ -230,9 +230,10 @@ def to_ok(s, app, orca, nudge):
     windows when it handles an event, so one that lags behind finds the error
     box already there and takes it for old news."""
     # The button's role as AT-SPI names it, which Orca says: "push button"
-    # in at-spi2-core 2.46, "button" in 2.56.
+    # in at-spi2-core 2.46, "button" in 2.56 (untranslated in the session's
+    # C.UTF-8 locale).
     from gi.repository import Atspi
-    ok = f"Ok {Atspi.role_get_localized_name(Atspi.Role.PUSH_BUTTON)}."
+    ok = f"Ok {Atspi.role_get_name(Atspi.Role.PUSH_BUTTON)}."
     before = orca.count(ok)
     s.key("Tab")
     wait_for("Form2.Button1 focused", lambda: s.focused(app.dialog_control("Button1")))
