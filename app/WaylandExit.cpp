@@ -3,6 +3,8 @@
 
 #include "WaylandExit.h"
 
+#include "TerminationSignals.h"
+
 #include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QVersionNumber>
@@ -21,7 +23,7 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
-void EndBeforeWaylandTeardown(int code)
+void EndBeforeWaylandTeardown(int code, int signal)
 {
     if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland"))
         || QLibraryInfo::version() >= QVersionNumber(6, 5))
@@ -32,6 +34,8 @@ void EndBeforeWaylandTeardown(int code)
 #endif
     // Nothing of the program's own is left to release; the compositor
     // releases what the connection held when it closes.
+    if (signal != 0)
+        EndBySignal(signal);
     std::fflush(nullptr);
     std::_Exit(code);
 }

@@ -49,11 +49,17 @@ int main(int argc, char** argv)
     } catch (const std::exception& error) {
         std::fprintf(stderr, "veletlen: %s\n", error.what());
     }
+    // Ended by SIGINT: the program ends as by "Kilép", then the process by
+    // the signal, which a shell takes as the interrupt.
+    const int endBy = application ? application->EndingSignal() : 0;
 #ifdef VELETLEN_WAYLAND
     if (application) {
         application->Release();
-        EndBeforeWaylandTeardown(code);
+        EndBeforeWaylandTeardown(code, endBy);
     }
 #endif
+    application.reset();
+    if (endBy != 0)
+        EndBySignal(endBy);
     return code;
 }

@@ -66,12 +66,15 @@ int TApplication::Run()
 {
     if (forms_.empty())
         throw std::logic_error("no main window was created");
+    endingSignal_ = 0;
     forms_.front()->show();
     return exec();
 }
 
-void TApplication::Terminate()
+void TApplication::Terminate(int endBy)
 {
+    if (endBy != 0)
+        endingSignal_ = endBy;
     // Top-down: each modal window's loop returns to the one below it. A
     // window that refuses to close does not keep the program running.
     for (int tries = 0; tries < 8; ++tries) {

@@ -47,12 +47,18 @@ public:
     void Release();
 
     // Ends the program as "Kilép" does, whatever window is open: a dialog or
-    // error box in a nested loop is closed first. SIGTERM and SIGINT come here.
-    void Terminate();
+    // error box in a nested loop is closed first. SIGTERM and SIGINT come here;
+    // `endBy` is the signal the process is to end by afterwards (SIGINT), or 0.
+    void Terminate(int endBy = 0);
+
+    // The signal the last Run was ended by and the process is to end by,
+    // once the program is released (EndBySignal); 0 for none.
+    int EndingSignal() const { return endingSignal_; }
 
 private:
     std::unique_ptr<TerminationSignals> signals_;
     std::unique_ptr<ModalGuard> modalGuard_;
     QTranslator qtTranslator_;
+    int endingSignal_ = 0;
     std::vector<std::unique_ptr<QWidget>> forms_;
 };

@@ -12,10 +12,17 @@ class QSocketNotifier;
 
 // First thing at start-up: SIGTERM and SIGINT end the process the default
 // way (killed by the signal) until a TerminationSignals object's event loop
-// serves them, even where they were ignored when the program started. False
+// serves them. One that was ignored when the program started (a background
+// job of a shell without job control) stays ignored, here and later. False
 // when the handlers cannot be installed. Nothing to do on Windows, where
 // the console's requests end the process until then anyway.
 bool CatchTerminationSignals();
+
+// Ends the process by `signal` itself, once the program has ended: the
+// standard streams flushed, the signal's default action restored and the
+// signal raised, so that a shell sees the interrupt (130 for SIGINT) and a
+// loop of commands stops.
+[[noreturn]] void EndBySignal(int signal);
 
 // The requests to end the program from outside, turned into a signal on the
 // GUI thread from the event loop's first pass for as long as this object
@@ -35,7 +42,11 @@ public:
     TerminationSignals& operator=(const TerminationSignals&) = delete;
 
 signals:
-    void Received();
+    // `endBy`: the signal the process is to end by once the program has
+    // ended as "Kilép" ends it (SIGINT, the user's interrupt), or 0 for an
+    // exit code 0 (SIGTERM from a session or service manager; on Windows
+    // every request).
+    void Received(int endBy);
 
 private:
 #ifdef Q_OS_WIN

@@ -6,13 +6,27 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define VELETLEN_LEAK_CHECK 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELETLEN_LEAK_CHECK 1
+#endif
+#endif
+#ifdef VELETLEN_LEAK_CHECK
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace {
 
@@ -21,9 +35,13 @@ namespace {
 // milliseconds; one stalled inside Qt (on a bus that never answers) never.
 constexpr unsigned kLoopDeadlineSeconds = 3;
 
-// A signal handler may only write a byte; the event loop reads it and ends
-// the program on the GUI thread.
+// A signal handler may only write a byte, the signal's number; the event
+// loop reads it and ends the program on the GUI thread.
 std::array<int, 2> g_signalPipe = {-1, -1};
+// The signals that were ignored when the program started: left so.
+bool g_termIgnored = false;
+bool g_intIgnored = false;
+bool g_dispositionsRead = false;
 // Whether the event loop serves the signals yet; until it does nothing could
 // read the byte.
 std::atomic<bool> g_loopServes = false;
@@ -56,7 +74,7 @@ extern "C" void OnTerminationSignal(int signal)
     int none = 0;
     if (g_waiting.compare_exchange_strong(none, signal))
         ::alarm(kLoopDeadlineSeconds);
-    const char byte = 1;
+    const char byte = static_cast<char>(signal);
     [[maybe_unused]] const auto written = ::write(g_signalPipe[1], &byte, 1);
     errno = saved;
 }
@@ -76,6 +94,12 @@ bool Catch(int signal, void (*handler)(int))
     return ::sigaction(signal, &action, nullptr) == 0;
 }
 
+bool Ignored(int signal)
+{
+    struct sigaction current = {};
+    return ::sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
+}
+
 void Restore(int signal)
 {
     std::signal(signal, SIG_DFL);
@@ -85,7 +109,31 @@ void Restore(int signal)
 
 bool CatchTerminationSignals()
 {
-    return Catch(SIGTERM, OnTerminationSignal) && Catch(SIGINT, OnTerminationSignal);
+    // Read once, before any handler of the program's own is in place.
+    if (!g_dispositionsRead) {
+        g_termIgnored = Ignored(SIGTERM);
+        g_intIgnored = Ignored(SIGINT);
+        g_dispositionsRead = true;
+    }
+    return (g_termIgnored || Catch(SIGTERM, OnTerminationSignal))
+           && (g_intIgnored || Catch(SIGINT, OnTerminationSignal));
+}
+
+void EndBySignal(int signal)
+{
+#ifdef VELETLEN_LEAK_CHECK
+    // Its check at exit is skipped by the signal: it runs here instead.
+    __lsan_do_leak_check();
+#endif
+    std::fflush(nullptr);
+    Restore(signal);
+    sigset_t only = {};
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    ::pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+    ::raise(signal);
+    // Not reached: the signal's default action ends the process.
+    std::_Exit(128 + signal);
 }
 
 TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent)
@@ -96,12 +144,18 @@ TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent)
         throw std::runtime_error("cannot install the SIGTERM and SIGINT handlers");
     notifier_ = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, [this] {
+        // A SIGINT among them ends the process by SIGINT: the user asked.
+        int endBy = 0;
         std::array<char, 16> bytes{};
-        while (::read(g_signalPipe[0], bytes.data(), bytes.size()) > 0) {
+        ssize_t count = 0;
+        while ((count = ::read(g_signalPipe[0], bytes.data(), bytes.size())) > 0) {
+            const auto end = bytes.begin() + count;
+            if (std::find(bytes.begin(), end, SIGINT) != end)
+                endBy = SIGINT;
         }
         ::alarm(0);
         g_waiting.store(0);
-        emit Received();
+        emit Received(endBy);
     });
     // The first pass of the event loop: from then on it can read the byte.
     // SIGALRM is the program's own from here on (nothing else in it sets
@@ -118,6 +172,8 @@ TerminationSignals::~TerminationSignals()
     ::alarm(0);
     g_waiting.store(0);
     Restore(SIGALRM);
-    Restore(SIGTERM);
-    Restore(SIGINT);
+    if (!g_termIgnored)
+        Restore(SIGTERM);
+    if (!g_intIgnored)
+        Restore(SIGINT);
 }

@@ -7,6 +7,9 @@
 #include <QByteArray>
 #include <QCoreApplication>
 
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <stdexcept>
 #include <windows.h>
@@ -23,7 +26,7 @@ TerminationSignals* g_receiver = nullptr;
 void Post(TerminationSignals* receiver)
 {
     QMetaObject::invokeMethod(
-        receiver, [receiver] { emit receiver->Received(); }, Qt::QueuedConnection);
+        receiver, [receiver] { emit receiver->Received(0); }, Qt::QueuedConnection);
 }
 
 BOOL WINAPI OnConsoleControl(DWORD type)
@@ -71,6 +74,14 @@ private:
 bool CatchTerminationSignals()
 {
     return true;
+}
+
+void EndBySignal(int signal)
+{
+    std::fflush(nullptr);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+    std::_Exit(EXIT_FAILURE);
 }
 
 TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent)

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # SPDX-FileCopyrightText: The Véletlen developers
 # SPDX-License-Identifier: GPL-3.0-or-later
-# The program as a process: SIGTERM and SIGINT end it with code 0 and
-# nothing on stderr (so no sanitizer report either), from the main window
-# and from the open dialog; during a start stalled on a bus that never
+# The program as a process: SIGTERM ends it with code 0, SIGINT ends it as
+# well and then the process by SIGINT (130), each with nothing on stderr (so
+# no sanitizer report either), from the main window and from the open
+# dialog; one that was ignored at start stays ignored; during a start
+# stalled on a bus that never
 # answers (the session bus, the accessibility bus) they end it at once the
 # default way; an X server that goes away ends it with one line on stderr
 # and a non-zero code, neither hanging nor crashing; a standard error whose
@@ -91,10 +93,30 @@ catches() {
     done
 }
 
+# Whether the program ($pid) ignores every signal named (SigIgn).
+ignores() {
+    local mask signal
+    mask=$(awk '/^SigIgn:/ { print $2 }' "/proc/$pid/status" 2>/dev/null)
+    [ -n "$mask" ] || return 1
+    for signal in "$@"; do
+        (((16#$mask >> ($(kill -l "$signal") - 1)) & 1)) || return 1
+    done
+}
+
+# The signals of the two the program is started with ignored (start_ignoring).
+ignored=()
 # Ready for a signal once the program's event loop serves SIGTERM and
-# SIGINT: then it also catches SIGALRM, the loop's deadline for taking one
-# up. Sets $pid.
-handlers_installed() { started && catches TERM INT ALRM; }
+# SIGINT (those not ignored at start): then it also catches SIGALRM, the
+# loop's deadline for taking one up. Sets $pid.
+handlers_installed() {
+    local signal
+    started || return 1
+    for signal in TERM INT; do
+        [[ " ${ignored[*]-} " == *" $signal "* ]] && continue
+        catches "$signal" || return 1
+    done
+    catches ALRM
+}
 
 # run_case NAME SETUP ACTION: starts the program, waits until its handlers
 # are in place, runs SETUP (which waits for what the case needs, e.g. a
@@ -128,11 +150,24 @@ run_case() {
 up_offscreen() { true; }
 up_on_x() { [ -n "$(window Form1)" ]; }
 term() { kill -TERM "$1"; }
-int() { kill -INT "$1"; }
 x_server_gone() { stop_x; }
 
-expect_clean_end() {
-    [ "$code" -eq 0 ] || fail "$1: exit code $code, expected 0"
+# The signals of $sent in turn, a second apart: each but the last is one the
+# program ignores, which must still ignore it (SigIgn) and outlive it.
+send_signals() {
+    local signal last=${sent##* }
+    for signal in $sent; do
+        [ "$signal" = "$last" ] && break
+        ignores "$signal" && ! catches "$signal" || fail "$case_name: SIG$signal not left ignored"
+        kill "-$signal" "$1"
+        sleep 1
+        kill -0 "$1" 2>/dev/null || fail "$case_name: ended by SIG$signal, which it was started ignoring"
+    done
+    kill "-$last" "$1"
+}
+
+expect_end() {
+    [ "$code" -eq "$2" ] || fail "$1: exit code $code, expected $2"
     [ ! -s "$work/err" ] || fail "$1: stderr not empty: $(head -c 2000 "$work/err")"
 }
 
@@ -205,10 +240,36 @@ on_silent_bus() { [ "$(grep -c taken "$work/silent.log")" -gt "$connections_befo
 on_silent_bus_before_loop() { on_silent_bus && catches TERM INT && ! catches ALRM; }
 on_silent_bus_in_loop() { on_silent_bus && handlers_installed; }
 
-QT_QPA_PLATFORM=offscreen run_case "SIGTERM" up_offscreen term; expect_clean_end "SIGTERM"
-QT_QPA_PLATFORM=offscreen run_case "SIGINT" up_offscreen int; expect_clean_end "SIGINT"
-
 start_x
+
+# The signals as a shell and a session manager expect. SIGTERM ends the
+# program with 0; SIGINT ends it the same way and then by SIGINT, so that a
+# shell sees the interrupt (130) and a loop stops. One ignored at start, as a
+# shell without job control starts a background job, stays ignored.
+# name | platform | setup | ignored at start | signals sent | exit code
+signal_cases=(
+    "SIGTERM|offscreen|up_offscreen||TERM|0"
+    "SIGINT|offscreen|up_offscreen||INT|130"
+    "SIGTERM with the dialog open|xcb|open_dialog||TERM|0"
+    "SIGINT with the dialog open|xcb|open_dialog||INT|130"
+    "SIGINT ignored at start|offscreen|up_offscreen|INT|INT TERM|0"
+    "SIGTERM ignored at start|offscreen|up_offscreen|TERM|TERM INT|130"
+)
+for row in "${signal_cases[@]}"; do
+    IFS='|' read -r case_name platform setup ignore sent expected <<<"$row"
+    read -ra ignored <<<"$ignore"
+    launch=()
+    [ ${#ignored[@]} -eq 0 ] || launch=(/usr/bin/python3 -B -c '
+import os, signal, sys
+for name in sys.argv[1].split():
+    signal.signal(getattr(signal, "SIG" + name), signal.SIG_IGN)
+os.execv(sys.argv[2], sys.argv[2:])' "$ignore")
+    QT_QPA_PLATFORM=$platform run_case "$case_name" "$setup" send_signals
+    expect_end "$case_name" "$expected"
+done
+ignored=()
+launch=()
+
 # A session bus that never answers: Qt waits for it before the first window
 # (in the accessibility bridge, as the first label is set).
 start_bus silent
@@ -232,7 +293,6 @@ for signal in TERM INT; do
         on_silent_bus_in_loop $((128 + $(kill -l $signal)))
 done
 
-run_case "SIGTERM with the dialog open" open_dialog term; expect_clean_end "SIGTERM with the dialog open"
 # Without XDG_RUNTIME_DIR Qt warns on standard error as it starts.
 launch=(/usr/bin/python3 -B -c '
 import os, signal, sys

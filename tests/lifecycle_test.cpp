@@ -109,16 +109,20 @@ private slots:
     {
         QTest::addColumn<int>("signal");
         QTest::addColumn<int>("openWindows");
+        // The signal the process is to end by afterwards (0: exit code 0).
+        QTest::addColumn<int>("endBy");
 #ifdef Q_OS_WIN
         // The session ends once, as it does, from the deepest loop: under
         // Wine a main window shown again after WM_ENDSESSION is not
         // activated, so no test may come after it.
-        QTest::newRow("end of session, error box over the dialog's change") << 0 << 2;
+        QTest::newRow("end of session, error box over the dialog's change") << 0 << 2 << 0;
 #else
-        QTest::newRow("SIGTERM, main window only") << SIGTERM << 0;
-        QTest::newRow("SIGINT, main window only") << SIGINT << 0;
-        QTest::newRow("SIGTERM, dialog open") << SIGTERM << 1;
-        QTest::newRow("SIGINT, error box over the dialog's change") << SIGINT << 2;
+        QTest::newRow("SIGINT, main window only") << SIGINT << 0 << SIGINT;
+        QTest::newRow("SIGTERM, main window only") << SIGTERM << 0 << 0;
+        QTest::newRow("SIGINT, dialog open") << SIGINT << 1 << SIGINT;
+        QTest::newRow("SIGTERM, dialog open") << SIGTERM << 1 << 0;
+        QTest::newRow("SIGINT, error box over the dialog's change") << SIGINT << 2 << SIGINT;
+        QTest::newRow("SIGTERM, error box over the dialog's change") << SIGTERM << 2 << 0;
 #endif
     }
 
@@ -126,6 +130,7 @@ private slots:
     {
         QFETCH(int, signal);
         QFETCH(int, openWindows);
+        QFETCH(int, endBy);
         std::deque<ModalScript::Step> steps;
         if (openWindows == 1)
             steps.emplace_back([signal](QWidget*) { RequestEnd(signal); });
@@ -151,9 +156,11 @@ private slots:
             timedOut = true;
             qApp->exit(1);
         });
-        const int code = qApp->exec();
+        auto* application = static_cast<TApplication*>(qApp);
+        const int code = application->Run();
         QVERIFY(!timedOut);
         QCOMPARE(code, 0);
+        QCOMPARE(application->EndingSignal(), endBy);
         QCOMPARE(left, 0);
         QVERIFY(!script.SawUnexpectedModal());
         QVERIFY(!Form1->isVisible());
