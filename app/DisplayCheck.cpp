@@ -33,6 +33,13 @@ bool HasEnv(const char* name)
     return value && *value;
 }
 
+// A connection the compositor handed over as it started the program
+// (WAYLAND_SOCKET), as the program found it: libwayland clears the variable
+// once it has taken the connection up.
+bool g_handedOver = false;
+// Whether the program chose Wayland for it, QT_QPA_PLATFORM being empty.
+bool g_waylandChosen = false;
+
 QString Env(const char* name)
 {
     return QString::fromLocal8Bit(qgetenv(name));
@@ -48,6 +55,8 @@ QStringList PlatformPlugins()
 
 QString Compositor()
 {
+    if (g_handedOver)
+        return QStringLiteral("a Wayland-kompozitor (a WAYLAND_SOCKET-ben átadott kapcsolat)");
     return HasEnv("WAYLAND_DISPLAY")
                ? QStringLiteral("a Wayland-kompozitor (WAYLAND_DISPLAY=%1)").arg(Env("WAYLAND_DISPLAY"))
                : QStringLiteral("a Wayland-kompozitor (wayland-0; a WAYLAND_DISPLAY nincs beállítva)");
@@ -66,6 +75,10 @@ QString PluginFailedThough(const QString& display, const QString& plugin)
 bool CompositorAnswers()
 {
 #ifdef VELETLEN_WAYLAND
+    // Qt took the handed-over connection up and failed on it; asking again
+    // would reach some other compositor.
+    if (g_handedOver && !HasEnv("WAYLAND_SOCKET"))
+        return false;
     return WaylandCompositorAnswers();
 #else
     return false;
@@ -130,19 +143,21 @@ QString StartupFailure(bool& reached)
 {
     const QStringList plugins = PlatformPlugins();
     QStringList causes;
-    const QString asked = Env("QT_QPA_PLATFORM");
+    const QString asked = g_waylandChosen ? QString() : Env("QT_QPA_PLATFORM");
     if (!asked.isEmpty()) {
         for (const QString& platform : asked.split(u';', Qt::SkipEmptyParts))
             causes << PlatformFailure(platform, plugins, reached);
     } else {
-        // Qt's own choice: Wayland where a compositor is named, then X.
-        if (HasEnv("WAYLAND_DISPLAY"))
+        // Qt's own choice: Wayland where a compositor is named, then X; the
+        // program's: Wayland alone on a handed-over connection.
+        if (g_waylandChosen || HasEnv("WAYLAND_DISPLAY"))
             causes << (plugins.contains(QStringLiteral("wayland"), Qt::CaseInsensitive)
                            ? WaylandFailure(QStringLiteral("wayland"), reached)
-                           : QStringLiteral("a WAYLAND_DISPLAY be van állítva, de hiányzik a Qt Wayland "
+                           : QStringLiteral("a %1 be van állítva, de hiányzik a Qt Wayland "
                                             "platformbővítménye (Debian-csomag: qt6-wayland); telepítse, vagy "
-                                            "adjon meg egy DISPLAY-t"));
-        if (HasEnv("DISPLAY") || causes.isEmpty())
+                                            "adjon meg egy DISPLAY-t")
+                                 .arg(QLatin1StringView(g_waylandChosen ? "WAYLAND_SOCKET" : "WAYLAND_DISPLAY")));
+        if (!g_waylandChosen && (HasEnv("DISPLAY") || causes.isEmpty()))
             causes << XFailure(QStringLiteral("xcb"), reached);
     }
     causes.removeDuplicates();
@@ -159,6 +174,19 @@ QStringList& LoaderLines()
 }
 
 } // namespace
+
+void UseHandedOverConnection()
+{
+#ifdef VELETLEN_WAYLAND
+    g_handedOver = HasEnv("WAYLAND_SOCKET");
+    // Qt looks for WAYLAND_DISPLAY alone when it chooses, and would take X
+    // or the default compositor instead.
+    if (g_handedOver && !HasEnv("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "wayland");
+        g_waylandChosen = true;
+    }
+#endif
+}
 
 bool DisplayNamed()
 {

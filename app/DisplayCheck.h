@@ -7,6 +7,11 @@
 
 class QString;
 
+// First of the checks: a Wayland connection handed over by the compositor
+// that starts the program (WAYLAND_SOCKET) is the one it opens on, unless
+// QT_QPA_PLATFORM asks for another platform.
+void UseHandedOverConnection();
+
 // Before the application object: false, after saying so in one line, when
 // no display or platform is named at all.
 bool DisplayNamed();

@@ -16,6 +16,12 @@ bool WaylandWithoutSeat()
     const bool wayland = platform.isEmpty() ? !qgetenv("WAYLAND_DISPLAY").isEmpty() : platform.startsWith("wayland");
     if (!wayland || !qgetenv("QT_IM_MODULE").isEmpty())
         return false;
+    // A connection handed over by the compositor (WAYLAND_SOCKET) is one:
+    // asking on it would take it from Qt, and libwayland clears the
+    // variable. A compositor that starts clients itself is taken to have
+    // a seat.
+    if (!qgetenv("WAYLAND_SOCKET").isEmpty())
+        return false;
     wl_display* display = wl_display_connect(nullptr);
     if (!display)
         return false;

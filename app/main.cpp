@@ -28,6 +28,7 @@ int main(int argc, char** argv)
         std::fputs("veletlen: cannot install the SIGTERM and SIGINT handlers\n", stderr);
         return EXIT_FAILURE;
     }
+    UseHandedOverConnection();
     if (!DisplayNamed())
         return EXIT_FAILURE;
     AvoidBrokenInputMethod();

@@ -17,6 +17,7 @@ needs and names that state when it does not come.
 
 import argparse
 import ctypes
+import json
 import os
 import re
 import secrets
@@ -704,6 +705,97 @@ class HeadlessSession(WaylandSession):
 
     COMPOSITOR = ("weston", "--backend=headless-backend.so", "--debug", "--idle-time=0")
     OUTPUT_WINDOW = False
+
+
+# What weston runs as its input method in a HandedOverSession: it starts the
+# program with the end of weston's socket pair that it was given
+# (WAYLAND_SOCKET), without WAYLAND_DISPLAY or DISPLAY, so that the program
+# has no other way to a display; it records what it was given, the
+# program's pid and, as Popen gives it, how the program ended. weston starts
+# its input method again whenever its connection goes: only the first start
+# runs the program.
+HANDED_OVER_STARTER = """import json, os, subprocess
+tmp, program, extra = {tmp!r}, {program!r}, {extra!r}
+record = os.path.join(tmp, "handed-over.json")
+if os.path.exists(record):
+    raise SystemExit(0)
+given = {{name: os.environ.get(name) for name in ("WAYLAND_SOCKET", "WAYLAND_DISPLAY")}}
+env = {{k: v for k, v in os.environ.items() if k not in ("WAYLAND_DISPLAY", "DISPLAY", "XAUTHORITY")}}
+env.update(extra)
+fds = (int(given["WAYLAND_SOCKET"]),) if given["WAYLAND_SOCKET"] else ()
+with open(os.path.join(tmp, "veletlen.log"), "wb") as log:
+    process = subprocess.Popen([program], env=env, stdin=subprocess.DEVNULL, stdout=log, stderr=log, pass_fds=fds)
+with open(record + ".new", "w") as out:
+    json.dump(dict(given, pid=process.pid), out)
+os.rename(record + ".new", record)
+code = process.wait()
+with open(os.path.join(tmp, "handed-over.code.new"), "w") as out:
+    out.write(str(code))
+os.rename(os.path.join(tmp, "handed-over.code.new"), os.path.join(tmp, "handed-over.code"))
+"""
+
+
+class StartedByWeston:
+    """The program as weston's input method started it (HANDED_OVER_STARTER),
+    in the place of a Popen: its pid, and its end as the starter saw it."""
+
+    def __init__(self, tmp, pid):
+        self.pid, self._code = pid, os.path.join(tmp, "handed-over.code")
+
+    def poll(self):
+        try:
+            with open(self._code) as code:
+                return int(code.read())
+        except FileNotFoundError:
+            return None
+
+    def wait(self, timeout=None):
+        deadline = None if timeout is None else time.monotonic() + timeout
+        while (code := self.poll()) is None:
+            if deadline is not None and time.monotonic() > deadline:
+                raise subprocess.TimeoutExpired("veletlen", timeout)
+            time.sleep(0.05)
+        return code
+
+    def send_signal(self, signum):
+        os.kill(self.pid, signum)
+
+
+class HandedOverSession(WaylandSession):
+    """weston starting the program itself, as a compositor starts the clients
+    it trusts: on a socket pair, the program's end handed over in
+    WAYLAND_SOCKET. weston 10 does that for its shell, its input method and
+    Xwayland; the program runs as its input method here (weston.ini's
+    [input-method] path), the one of those that asks nothing more of it."""
+
+    def _start_desktop(self):
+        starter = os.path.join(self.tmp, "start-veletlen")
+        extra = dict(sanitizer_env(), WAYLAND_DEBUG="client")
+        with open(starter, "w") as out:
+            out.write("#!/usr/bin/python3\n" + HANDED_OVER_STARTER.format(tmp=self.tmp, program=self.program,
+                                                                         extra=extra))
+        os.chmod(starter, 0o755)
+        config = os.path.join(self.tmp, "weston.ini")
+        with open(config, "w") as out:
+            out.write(f"[core]\nidle-time=0\n[input-method]\npath={starter}\n")
+        self.COMPOSITOR = WaylandSession.COMPOSITOR + (f"--config={config}",)
+        super()._start_desktop()
+
+    def start_program(self, env=None):
+        """The program weston started: found, not started."""
+        record = os.path.join(self.tmp, "handed-over.json")
+        given = wait_for("weston starting the program", lambda: os.path.exists(record) and json.load(open(record)))
+        self.handed_over = given
+        self.app = StartedByWeston(self.tmp, given["pid"])
+        self.watch_program()
+        import pyatspi  # only now: it finds the buses from the environment
+        self.pyatspi = pyatspi
+        return self.app
+
+    def views(self):
+        # A client on a socket pair shows weston's own PID, as its shell
+        # does; the shell has no top-level windows.
+        return [(m.group(3), tuple(int(m.group(i)) for i in range(4, 8))) for m in VIEW.finditer(self.scene())]
 
 
 # -- running cases --------------------------------------------------------------

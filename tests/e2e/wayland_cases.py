@@ -12,11 +12,13 @@ driven through the accessibility bus and keys, and weston's own scene graph
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
 
-from harness import HeadlessSession, WaylandSession, check, expect_equal, on, role, run_cases, wait_for, wait_value
+from harness import (HandedOverSession, HeadlessSession, WaylandSession, check, expect_equal, on, role, run_cases,
+                     wait_for, wait_value)
 from program import (CAPTION, CAPTIONS, DIALOG, MAIN, MISSING_PLUGIN, START_INTERVAL, WaylandApp,
                      cancel_after_typing, check_refused, check_within, scrubbed_exits)
 
@@ -170,6 +172,27 @@ def case_no_seat(s):
     wait_value("the lower bound box", lambda: s.text_of(edit), lambda v: v == "5")
     check(s.app.poll() is None, f"the program ended with {s.app.poll()} on a compositor without a seat")
     check("wl_seat" not in s.protocol(), "the compositor has a seat after all: the case shows nothing")
+
+
+@on(HandedOverSession)
+def case_handed_over_connection(s):
+    """weston starts the program on a socket pair, its end in WAYLAND_SOCKET
+    and no WAYLAND_DISPLAY or DISPLAY: the program opens on that connection
+    (a probe of its own took it, and Qt then found no compositor), works,
+    keeps it (weston would start it again) and SIGTERM ends it with 0."""
+    app = WaylandApp(s)
+    check(s.handed_over["WAYLAND_SOCKET"], f"weston handed over no connection: {s.handed_over}")
+    check_within(app.draw(), 1, 10)
+    app.open_dialog()
+    app.press_dialog("Button2")
+    check(app.running(), "the program ended when the dialog was closed")
+    s.app.send_signal(signal.SIGTERM)
+    expect_equal("exit code after SIGTERM", s.wait_exit("SIGTERM"), 0)
+    with open(os.path.join(s.tmp, "weston.log"), errors="replace") as log:
+        respawned = [line for line in log if "input_method disconnected" in line]
+    # Its end closes the connection, and weston starts its input method again
+    # (the starter then does nothing): once, not before.
+    check(len(respawned) <= 1, f"weston saw the program's connection go before its end: {respawned}")
 
 
 def case_broken_plugin(s):
