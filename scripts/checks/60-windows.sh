@@ -60,13 +60,17 @@ say "Qt for Windows and the build ready after $(($(date +%s) - started)) s: vele
 
 # One hardened executable: ASLR with a high-entropy base, DEP, and no DLL
 # beyond those Windows has (no C++ runtime, winpthreads or libssp).
+# d3d12.dll since Qt 6.6: its graphics layer (QRhi, which even the raster
+# backing store links) imports the Direct3D 12 backend's three functions
+# outright, not delay-loaded; every Windows 10 and 11 has the DLL, and the
+# manifest names no older Windows.
 headers=$(x86_64-w64-mingw32-objdump -p "$exe")
 for flag in HIGH_ENTROPY_VA DYNAMIC_BASE NX_COMPAT; do
     grep -qw "$flag" <<<"$headers" || fail "veletlen.exe lacks $flag"
 done
 grep -q 'Subsystem.*(Windows GUI)' <<<"$headers" || fail "veletlen.exe is not a Windows GUI program"
 dlls=$(sed -n 's/^\s*DLL Name: //p' <<<"$headers" | sort -fu)
-if grep -viE '^(advapi32|authz|comdlg32|d2d1|d3d11|d3d9|dwmapi|dwrite|dxgi|gdi32|imm32|kernel32|msvcrt|netapi32|ole32|oleaut32|setupapi|shell32|shlwapi|user32|userenv|uxtheme|version|winmm|ws2_32|wtsapi32|shcore|api-ms-win-[a-z0-9-]+|rpcrt4|uiautomationcore|mpr|comctl32|bcrypt|crypt32)\.dll$' <<<"$dlls"; then
+if grep -viE '^(advapi32|authz|comdlg32|d2d1|d3d11|d3d12|d3d9|dwmapi|dwrite|dxgi|gdi32|imm32|kernel32|msvcrt|netapi32|ole32|oleaut32|setupapi|shell32|shlwapi|user32|userenv|uxtheme|version|winmm|ws2_32|wtsapi32|shcore|api-ms-win-[a-z0-9-]+|rpcrt4|uiautomationcore|mpr|comctl32|bcrypt|crypt32)\.dll$' <<<"$dlls"; then
     fail "veletlen.exe needs a DLL that Windows does not have (above)"
 fi
 say "PE flags and DLLs: $(tr '\n' ' ' <<<"$dlls")"
