@@ -39,6 +39,23 @@ start_wine() {
         return 1
     fi
     cp "$fonts"/* "$WINEPREFIX/drive_c/windows/Fonts/"
+    # Registered as Windows registers its own: GDI finds any file in the
+    # folder, DirectWrite (Qt's font database since 6.8) only those named
+    # in the registry, which wineboot did before they were there. Only the
+    # outline faces: Wine's .ttf versions of the bitmap faces have no
+    # outlines, though DirectWrite would call them scalable, and Windows
+    # has its bitmap faces as .fon files, which wineboot registered.
+    local reg=$WINEPREFIX/drive_c/windows/temp/fonts.reg face
+    {
+        printf 'REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows NT\\CurrentVersion\\Fonts]\r\n'
+        for face in Tahoma=tahoma 'Tahoma Bold=tahomabd' Marlett=marlett Symbol=symbol Webdings=webdings \
+            Wingdings=wingding; do
+            printf '"%s (TrueType)"="%s.ttf"\r\n' "${face%%=*}" "${face#*=}"
+        done
+    } >"$reg"
+    "$WINE64" regedit /S 'C:\windows\temp\fonts.reg' >/dev/null 2>&1
+    "$WINESERVER" --wait
+    rm -f "$reg"
 }
 
 hold_wine() {
