@@ -175,7 +175,7 @@ say "captions whole in an outline face at 96, 144 and 192 dpi (screenshots form1
 # an empty Ok and its error box captioned TITLE, Kilép and exit code 0; the
 # program started through COMMAND when given.
 session() {
-    local program=$1 title=$2 name pid form1 before after form2 box code rung
+    local program=$1 title=$2 name pid form1 before after form2 box code rung waited=yes
     shift 2
     name=$(basename "$program")
     (cd "$(dirname "$program")" && exec "$WINE64" "$@" "$name") >"$work/$name.log" 2>&1 &
@@ -183,6 +183,10 @@ session() {
     pids+=("$pid")
     form1=$(x_window Form1 60) || unseen "$name: no window Form1" "$work/$name.log"
     active "$form1" || fail "$name: Form1 never became the active window"
+    # Wine's start /wait does not wait for a shortcut's program (its
+    # ShellExecuteEx hands back no process for a .lnk): it has ended by now,
+    # with no exit code of the program's (Wine 8 says 0, Wine 10 3).
+    kill -0 "$pid" 2>/dev/null || waited=
     # The result line, before and after a click on the draw button.
     line() { import -window "$form1" -crop 300x40+60+220 "$work/line.png" && md5sum <"$work/line.png"; }
     before=$(line) || fail "$name: no picture of Form1"
@@ -214,6 +218,13 @@ session() {
     xdotool key Return
     x_gone "$title" || fail "$name: the error box stayed"
     click "$form1" 357 300
+    if [ -z "$waited" ]; then
+        # Ended once the prefix's wineserver has nothing left to run.
+        x_gone Form1 || fail "$name: Kilép left Form1"
+        timeout 30 "$WINESERVER" --wait || fail "$name: the program did not end after Kilép"
+        say "$name: Form1, a draw, the dialog, the error box \"$title\", Kilép: ended (exit code unknown: Wine's start did not wait for it)"
+        return
+    fi
     code=0
     wait_exit "$pid" || code=$?
     [ "$code" -eq 0 ] || fail "$name: exit code $code after Kilép"
