@@ -28,8 +28,8 @@ bool WaylandWithoutSeat()
     bool seat = false;
     static const wl_registry_listener listener = {
         [](void* data, wl_registry*, uint32_t, const char* interface, uint32_t) {
-        if (std::strcmp(interface, wl_seat_interface.name) == 0)
-            *static_cast<bool*>(data) = true;
+            if (std::strcmp(interface, wl_seat_interface.name) == 0)
+                *static_cast<bool*>(data) = true;
         },
         [](void*, wl_registry*, uint32_t) {},
     };

@@ -74,6 +74,7 @@ protected:
 private:
     bool OnScreenOfNoSize() const
     {
+        // Qt on X11 reports one where no output shows the root window.
         return !screen() || screen()->availableGeometry().isEmpty();
     }
 

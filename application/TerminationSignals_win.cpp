@@ -25,8 +25,8 @@ TerminationSignals* g_receiver = nullptr;
 // The request, from whichever thread it comes, to the GUI thread's loop.
 void Post(TerminationSignals* receiver)
 {
-    QMetaObject::invokeMethod(
-        receiver, [receiver] { emit receiver->Received(0); }, Qt::QueuedConnection);
+    const auto received = [receiver] { emit receiver->Received(0); };
+    QMetaObject::invokeMethod(receiver, received, Qt::QueuedConnection);
 }
 
 BOOL WINAPI OnConsoleControl(DWORD type)

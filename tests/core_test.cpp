@@ -226,16 +226,15 @@ TEST_P(DrawInIntervalOf, ReversedBoundsDrawTheSameNumbers)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Bounds, DrawInIntervalOf,
-                         testing::Values(Interval{1, 10}, Interval{5, 20}, Interval{-5, 5}, Interval{7, 7},
-                                         Interval{20, 5}, Interval{2147483647, -2147483647 - 1},
-                                         Interval{-2147483647 - 1, 2147483647},
-                                         Interval{-2147483647 - 1, -2147483647 - 1}, Interval{2147483647, 2147483647},
-                                         Interval{-2147483647 - 1, 0}, Interval{0, 2147483647},
-                                         Interval{-1, 2147483647}),
-                         [](const auto& info) {
-    return NameOf(info, std::to_string(info.param.lower) + "_" + std::to_string(info.param.upper));
-});
+INSTANTIATE_TEST_SUITE_P(
+    Bounds, DrawInIntervalOf,
+    testing::Values(Interval{1, 10}, Interval{5, 20}, Interval{-5, 5}, Interval{7, 7}, Interval{20, 5},
+                    Interval{2147483647, -2147483647 - 1}, Interval{-2147483647 - 1, 2147483647},
+                    Interval{-2147483647 - 1, -2147483647 - 1}, Interval{2147483647, 2147483647},
+                    Interval{-2147483647 - 1, 0}, Interval{0, 2147483647}, Interval{-1, 2147483647}),
+    [](const auto& info) {
+        return NameOf(info, std::to_string(info.param.lower) + "_" + std::to_string(info.param.upper));
+    });
 
 TEST_F(Generator, InOrderIntervalDrawsWhatDrawBelowGives)
 {

@@ -472,10 +472,10 @@ private slots:
         QPoint centre;
         QCOMPARE(ChangeInterval({Confirm(QStringLiteral("x"), QStringLiteral("1")),
                                  [&](QWidget* modal) {
-            parent = modal->parentWidget();
-            owner = modal->windowHandle()->transientParent();
-            centre = modal->geometry().center();
-            modal->close();
+                                     parent = modal->parentWidget();
+                                     owner = modal->windowHandle()->transientParent();
+                                     centre = modal->geometry().center();
+                                     modal->close();
                                  }}),
                  0);
         QCOMPARE(parent, Form1);
@@ -543,15 +543,15 @@ private slots:
                 qint64 shownAfter = -1;
                 ModalScript script({
                     [&](QWidget*) {
-                    Form2->Edit1->setText(isLong ? longest : QStringLiteral("x"));
-                    clock.start();
-                    QTest::mouseClick(Form2->Button1, Qt::LeftButton);
+                        Form2->Edit1->setText(isLong ? longest : QStringLiteral("x"));
+                        clock.start();
+                        QTest::mouseClick(Form2->Button1, Qt::LeftButton);
                     },
                     [&](QWidget* modal) {
-                    shownAfter = clock.nsecsElapsed() / 1000;
-                    static_cast<QMessageBox*>(modal)->button(QMessageBox::Ok)->click();
-                },
-                    });
+                        shownAfter = clock.nsecsElapsed() / 1000;
+                        static_cast<QMessageBox*>(modal)->button(QMessageBox::Ok)->click();
+                    },
+                });
                 QCOMPARE(script.Run([] { QTest::mouseClick(Form1->Button1, Qt::LeftButton); }), 0);
                 (isLong ? longRuns : shortRuns).push_back(shownAfter);
             }

@@ -140,6 +140,7 @@ private slots:
 
     void cleanup()
     {
+        // Gone before the next phase's are made: one set of windows at a time.
         windows_.reset();
     }
 
