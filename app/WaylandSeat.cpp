@@ -27,11 +27,12 @@ bool WaylandWithoutSeat()
         return false;
     bool seat = false;
     static const wl_registry_listener listener = {
-        [](void* data, wl_registry*, uint32_t, const char* interface, uint32_t) {
-            if (std::strcmp(interface, wl_seat_interface.name) == 0)
-                *static_cast<bool*>(data) = true;
-        },
-        [](void*, wl_registry*, uint32_t) {},
+        .global =
+            [](void* data, wl_registry*, uint32_t, const char* interface, uint32_t) {
+                if (std::strcmp(interface, wl_seat_interface.name) == 0)
+                    *static_cast<bool*>(data) = true;
+            },
+        .global_remove = [](void*, wl_registry*, uint32_t) {},
     };
     wl_registry* registry = wl_display_get_registry(display);
     wl_registry_add_listener(registry, &listener, &seat);

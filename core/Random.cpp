@@ -28,8 +28,10 @@ UtcTimeOfDay CurrentUtcTimeOfDay()
     const auto now = system_clock::now();
     const auto sinceMidnight = duration_cast<milliseconds>(now - floor<days>(now));
     const hh_mm_ss<milliseconds> t(sinceMidnight);
-    return {static_cast<int>(t.hours().count()), static_cast<int>(t.minutes().count()),
-            static_cast<int>(t.seconds().count()), static_cast<int>(t.subseconds().count())};
+    return {.hour = static_cast<int>(t.hours().count()),
+            .minute = static_cast<int>(t.minutes().count()),
+            .second = static_cast<int>(t.seconds().count()),
+            .millisecond = static_cast<int>(t.subseconds().count())};
 }
 
 void SeedGenerator(UtcClock clock)

@@ -91,15 +91,15 @@ inline ModalScript::Step ReadErrorBox(BoxSeen& seen)
         QVERIFY(box);
         QAbstractButton* ok = box->button(QMessageBox::Ok);
         QVERIFY(ok);
-        seen = {true,
-                box->windowTitle(),
-                box->text(),
-                box->textFormat(),
-                box->icon(),
-                static_cast<int>(box->buttons().size()),
-                QRect(ok->mapToGlobal(QPoint()), ok->size()),
-                box->frameGeometry(),
-                box->screen()->availableGeometry()};
+        seen = {.shown = true,
+                .caption = box->windowTitle(),
+                .text = box->text(),
+                .format = box->textFormat(),
+                .icon = box->icon(),
+                .buttons = static_cast<int>(box->buttons().size()),
+                .okOnScreen = QRect(ok->mapToGlobal(QPoint()), ok->size()),
+                .boxOnScreen = box->frameGeometry(),
+                .screen = box->screen()->availableGeometry()};
         ok->click();
     };
 }

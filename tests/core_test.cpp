@@ -239,8 +239,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Generator, InOrderIntervalDrawsWhatDrawBelowGives)
 {
     // For bounds in order and fewer than 2^32 values, lower + DrawBelow(width).
-    const std::array<Interval, 6> intervals = {
-        {{1, 10}, {5, 20}, {-5, 5}, {7, 7}, {-2147483647 - 1, 2147483646}, {-1000, 2147483647}}};
+    const std::array<Interval, 6> intervals = {{{.lower = 1, .upper = 10},
+                                                {.lower = 5, .upper = 20},
+                                                {.lower = -5, .upper = 5},
+                                                {.lower = 7, .upper = 7},
+                                                {.lower = -2147483647 - 1, .upper = 2147483646},
+                                                {.lower = -1000, .upper = 2147483647}}};
     for (const auto [lower, upper] : intervals) {
         const auto count = static_cast<std::uint32_t>(upper) - static_cast<std::uint32_t>(lower) + 1u;
         for (const std::uint32_t before : kStates) {

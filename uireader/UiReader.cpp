@@ -159,7 +159,7 @@ bool Reader::NextChild()
             if (!xml_.namespaceUri().isEmpty())
                 Fail(QStringLiteral("the element %1 of the XML namespace %2")
                          .arg(xml_.qualifiedName(), xml_.namespaceUri()));
-            Element element{xml_.name().toString(), {}, {}};
+            Element element{.tag = xml_.name().toString(), .className = {}, .name = {}};
             const QXmlStreamAttributes attributes = xml_.attributes();
             if (!attributes.isEmpty()) {
                 if (attributes.hasAttribute(QLatin1StringView("class")))
