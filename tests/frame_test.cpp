@@ -158,8 +158,8 @@ private slots:
         }
         QList<QSize> available = icon.availableSizes();
         const auto byWidth = [](QSize a, QSize b) { return a.width() < b.width(); };
-        std::sort(sizes.begin(), sizes.end(), byWidth);
-        std::sort(available.begin(), available.end(), byWidth);
+        std::ranges::sort(sizes, byWidth);
+        std::ranges::sort(available, byWidth);
         QCOMPARE(available, sizes);
     }
 

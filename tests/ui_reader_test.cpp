@@ -66,7 +66,7 @@ bool Same(const QVariant& a, const QVariant& b)
         const auto one = a.value<QIcon>();
         const auto other = b.value<QIcon>();
         const QList<QSize> sizes = one.availableSizes();
-        return sizes == other.availableSizes() && std::all_of(sizes.begin(), sizes.end(), [&](QSize size) {
+        return sizes == other.availableSizes() && std::ranges::all_of(sizes, [&](QSize size) {
                    return one.pixmap(size).toImage() == other.pixmap(size).toImage();
                });
     }
@@ -116,8 +116,8 @@ public:
 
         QList<QByteArray> dynamic = ours->dynamicPropertyNames();
         QList<QByteArray> theirDynamic = theirs->dynamicPropertyNames();
-        std::sort(dynamic.begin(), dynamic.end());
-        std::sort(theirDynamic.begin(), theirDynamic.end());
+        std::ranges::sort(dynamic);
+        std::ranges::sort(theirDynamic);
         if (dynamic != theirDynamic)
             Add(path, QStringLiteral("dynamic properties"), QString::fromLatin1(dynamic.join(' ')),
                 QString::fromLatin1(theirDynamic.join(' ')));
