@@ -549,10 +549,10 @@ QRect Reader::ReadRect()
         value = part < 2 ? Number(-kMaxExtent, kMaxExtent) : Number(0, kMaxExtent);
         Close();
     }
-    for (const std::optional<int>& part : parts)
-        if (!part)
-            Fail(xml_.lineNumber(), rect.Shown(), QStringLiteral("a rectangle needs <x>, <y>, <width> and <height>"));
-    return {*parts[0], *parts[1], *parts[2], *parts[3]};
+    const auto& [x, y, width, height] = parts;
+    if (!x || !y || !width || !height)
+        Fail(xml_.lineNumber(), rect.Shown(), QStringLiteral("a rectangle needs <x>, <y>, <width> and <height>"));
+    return {*x, *y, *width, *height};
 }
 
 QSize Reader::ReadSize()
