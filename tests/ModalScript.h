@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <chrono>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <vector>
@@ -28,7 +29,7 @@ public:
     static constexpr std::chrono::milliseconds kDefaultPoll{2};
 
     // Whether a step waits for its window to be active first (wait_).
-    enum class Activation { Wait, DontWait };
+    enum class Activation : std::uint8_t { Wait, DontWait };
 
     // Looks for a new modal window every `poll`; 0 looks on every pass of the
     // loop, for the many thousand windows of a soak, whose steps need no

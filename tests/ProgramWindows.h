@@ -18,6 +18,7 @@
 #include <QTest>
 
 #include <chrono>
+#include <cstdint>
 #include <deque>
 #include <memory>
 
@@ -65,7 +66,7 @@ struct BoxSeen {
 };
 
 // How a step presses a button: clicked, or focused and a key pressed.
-enum class Press { Click, Space, Enter };
+enum class Press : std::uint8_t { Click, Space, Enter };
 
 // Types the two bounds into the dialog and presses "Ok".
 inline ModalScript::Step Confirm(const QString& lower, const QString& upper, Press press = Press::Click)
