@@ -2,7 +2,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #include "Application.h"
-#include "Dispatch.h"
 #include "FocusWindowEvent.h"
 #include "ModalScript.h"
 #include "ProgramWindows.h"
