@@ -9,16 +9,17 @@
 # answers (the session bus, the accessibility bus) they end it at once the
 # default way; an X server that goes away ends it with one line on stderr
 # and a non-zero code, neither hanging nor crashing; a standard error whose
-# reader has gone does not end it.
+# reader has gone does not end it; a broken libQt6Core.so.6 in the folder
+# it starts from is not loaded.
 # Usage: lifecycle.sh PROGRAM
 set -uo pipefail
-program=$1
+program=$(realpath "$1")
 # With a Wayland compositor named, Qt would take it over the X server here.
 unset WAYLAND_DISPLAY
 work=$(mktemp -d)
 export XDG_RUNTIME_DIR=$work/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"
-here=$(dirname "${BASH_SOURCE[0]}")
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/../scripts/xvfb.sh"
 source "$here/../scripts/xwindows.sh"
 bus_pids=()
@@ -293,6 +294,18 @@ for signal in TERM INT; do
         on_silent_bus_in_loop $((128 + $(kill -l $signal)))
 done
 
+# Started from a folder holding a broken libQt6Core.so.6, it starts as
+# anywhere else: no run path names the current directory.
+mkdir "$work/start"
+echo "not a library" >"$work/start/libQt6Core.so.6"
+(
+    cd "$work/start" || exit 1
+    failures=0
+    case_name="started beside a broken libQt6Core.so.6" sent=TERM
+    QT_QPA_PLATFORM=xcb run_case "$case_name" up_on_x send_signals
+    expect_end "$case_name" 0
+    exit "$failures"
+) || failures=$((failures + $?))
 # Without XDG_RUNTIME_DIR Qt warns on standard error as it starts.
 launch=(/usr/bin/python3 -B -c '
 import os, signal, sys
