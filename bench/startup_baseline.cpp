@@ -2,8 +2,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // The program's start-up work done by plain Qt with every control made in
-// code: a QApplication, the main window with its five controls, shown, and
-// the interval dialog with its six, hidden; up to the first paint.
+// code, in the designed fonts ("MS Sans Serif" 8 pt on each window, the
+// labels at 12 and 14 pt, as the .ui files say): a QApplication, the main
+// window with its five controls, shown, and the interval dialog with its
+// six, hidden; up to the first paint.
 #include "FirstPaint.h"
 
 #include <QApplication>
@@ -44,9 +46,14 @@ QLineEdit* AddEdit(QWidget* window, QRect geometry)
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
+    // The designed font as the default too: Qt lays out a line edit's text
+    // and a selectable label's document in the default font as it builds
+    // them, and these windows draw in no other, so no other face is loaded.
+    const QFont designed(QStringLiteral("MS Sans Serif"), 8);
+    QApplication::setFont(designed);
     QWidget window;
     window.setWindowTitle(QStringLiteral("Form1"));
-    window.setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
+    window.setFont(designed);
     window.setGeometry(200, 116, 651, 491);
     AddLabel(&window, QStringLiteral("Intervallum: 1..10"), 12, {64, 48, 125, 20});
     AddButton(&window, QStringLiteral("Intervallum beállítás"), {296, 48, 121, 25});
@@ -57,7 +64,7 @@ int main(int argc, char** argv)
 
     QDialog dialog;
     dialog.setWindowTitle(QStringLiteral("Intervallum beállítás"));
-    dialog.setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
+    dialog.setFont(designed);
     dialog.setGeometry(303, 192, 392, 300);
     QLabel* lower = AddLabel(&dialog, QStringLiteral("Alsó határ:"), 12, {48, 64, 80, 20});
     QLabel* upper = AddLabel(&dialog, QStringLiteral("Felső határ:"), 12, {48, 112, 88, 20});
