@@ -17,6 +17,8 @@
 #include <qpa/qwindowsysteminterface.h>
 
 #include <csignal>
+#include <string>
+#include <vector>
 #ifdef Q_OS_WIN
 #include <windows.h>
 #endif
@@ -177,7 +179,12 @@ int main(int argc, char** argv)
     application.CreateForm(Form1);
     application.CreateForm(Form2);
     LifecycleTest test;
-    return QTest::qExec(&test, argc, argv);
+    // The signals are the program's: Qt Test's crash handler would take them
+    // first and spend seconds on a stack trace, longer than a case waits.
+    std::vector<char*> arguments(argv, argv + argc);
+    std::string noCrashHandler = "-nocrashhandler";
+    arguments.push_back(noCrashHandler.data());
+    return QTest::qExec(&test, static_cast<int>(arguments.size()), arguments.data());
 }
 
 #include "lifecycle_test.moc"
