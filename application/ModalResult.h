@@ -5,7 +5,7 @@
 
 // What a modally shown window returns when it closes; a dialog button's
 // ModalResult in its description is one of these.
-enum ModalResult : int {
+enum ModalResult : int { // NOLINT(performance-enum-size): a description's number reaches done() unwrapped
     ModalResultNone = 0,
     ModalResultOk = 1,
     ModalResultCancel = 2,
