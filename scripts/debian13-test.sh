@@ -5,7 +5,8 @@
 # in the root of scripts/debian13-root.sh, the working tree's files (those
 # git tracks and those it does not ignore) are built in build/ and
 # build-asan/, kept there between runs, then the CTest suite of each runs
-# (the sanitized one as scripts/checks/80-sanitizers.sh runs it). Inside
+# (the sanitized one as scripts/checks/80-sanitizers.sh runs it), and the
+# format and tidy checks with Debian 13's Clang tools. Inside
 # its own pid, mount and network namespaces: its X servers, compositors,
 # buses and screen readers neither see nor meet the machine's own, and all
 # of it ends with the command.
@@ -43,11 +44,15 @@ suites='mkdir -m 700 /run/user
 cd /src/veletlen
 echo "debian13: $(. /etc/os-release && echo "$PRETTY_NAME"), Qt $(dpkg-query -W -f="\${Version}" qt6-base-dev)"
 scripts/setup.sh --build-only
+echo "== debian13: scripts/checks/10-format.sh"
+bash scripts/checks/10-format.sh
 scripts/build-asan.sh
 echo "== debian13: the CTest suite"
 ctest --preset default --parallel "$(nproc)"
 echo "== debian13: the sanitized CTest suite"
-ctest --preset asan --parallel "$(nproc)"'
+ctest --preset asan --parallel "$(nproc)"
+echo "== debian13: scripts/checks/12-tidy.sh"
+bash scripts/checks/12-tidy.sh'
 "${as_root[@]}" env CI="${CI:-}" unshare --mount --pid --net --fork --kill-child \
     bash -euo pipefail -c "$inside" inside "$target" "$suites"
 echo "debian13: passed in $((SECONDS - since)) s"
