@@ -61,7 +61,7 @@ depends=$(dpkg-deb --field "$deb" Depends)
 names=$(tr ',|' '\n\n' <<<"$depends" | sed 's/^ *//; s/[ (].*//')
 # Debian 13 renamed libraries for its 64-bit time_t (libqt6core6t64).
 for lib in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6; do
-    grep -Exq "$lib(t64)?" <<<"$names" || fail "Depends lacks $lib: $depends"
+    grep -Fxq -e "$lib" -e "${lib}t64" <<<"$names" || fail "Depends lacks $lib: $depends"
 done
 echo "package: Depends: $depends"
 
