@@ -90,7 +90,14 @@ dpkg-deb --extract "$deb" "$stage"
 # for under "Control flow integrity" (/usr/bin/ls has none either). That
 # line is left out; instead the code must hold the landing pads that
 # -fcf-protection puts at every indirect branch target.
-hardening-check --nocfprotection "$stage/usr/bin/veletlen" >"$work/hardening.log" 2>&1 \
+# Debian 13's hardening-check also asks for "Branch Protection", arm64's
+# -mbranch-protection, and finds none on x86_64, whose counterpart is
+# -fcf-protection: on x86_64 the landing pads below stand for it.
+hardening=(--nocfprotection)
+if [ "$(uname -m)" = x86_64 ] && hardening-check --help 2>&1 | grep -q -- --nobranchprotection; then
+    hardening+=(--nobranchprotection)
+fi
+hardening-check "${hardening[@]}" "$stage/usr/bin/veletlen" >"$work/hardening.log" 2>&1 \
     || { cat "$work/hardening.log"; fail "hardening-check failed"; }
 sed 's/^/    /' "$work/hardening.log"
 if [ "$(uname -m)" = x86_64 ]; then
