@@ -6,6 +6,10 @@
 #include "FocusWindowEvent.h"
 #include "WindowOwner.h"
 
+#ifdef VELETLEN_WAYLAND
+#include "WaylandActivation.h"
+#endif
+
 #include <QCoreApplication>
 #include <QPointer>
 #include <QWindow>
@@ -72,6 +76,13 @@ bool ModalGuard::sendEvent(QWindowSystemInterfacePrivate::WindowSystemEvent* eve
         const QPointer<QWindow> window = event->type == FocusWindowEvent::kType
                                              ? FocusWindowEvent::WindowOf(static_cast<FocusWindowEvent::Event*>(event))
                                              : static_cast<Event::WindowStateChangedEvent*>(event)->window.data();
+#ifdef VELETLEN_WAYLAND
+        if (event->type == FocusWindowEvent::kType)
+            NoteWaylandFocus(window);
+        else if (window)
+            NoteWaylandWindowState(window, window->windowStates() & Qt::WindowMinimized,
+                                   static_cast<Event::WindowStateChangedEvent*>(event)->newState & Qt::WindowMinimized);
+#endif
         if (BlockerOf(window)) {
             const bool handled = QWindowSystemEventHandler::sendEvent(event);
             if (window && !(window->windowStates() & Qt::WindowMinimized))

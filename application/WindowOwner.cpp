@@ -6,6 +6,9 @@
 #ifdef VELETLEN_X11
 #include "X11Desktop.h"
 #endif
+#ifdef VELETLEN_WAYLAND
+#include "WaylandActivation.h"
+#endif
 
 #include <QApplication>
 #include <QPointer>
@@ -52,6 +55,10 @@ void BringModalForward()
         return;
     if (modal->windowState() & Qt::WindowMinimized)
         modal->setWindowState(modal->windowState() & ~Qt::WindowMinimized);
+#ifdef VELETLEN_WAYLAND
+    if (MapAgainIfMinimised(modal->windowHandle()))
+        return;
+#endif
 #ifdef VELETLEN_X11
     // Moved to another workspace, it would block its owner unseen: it comes
     // to the owner's workspace before it is activated.
