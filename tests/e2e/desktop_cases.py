@@ -61,17 +61,22 @@ def handed_back(app, window):
     counts as well."""
     had = []
     log = getattr(app.s, "protocol", None)
-    start = len(log()) if log else 0
+    start, mark = len(log()) if log else 0, app.s.desktop_mark()
     def probe():
         if app.active(app.main):
             had.append(True)
             return False
         if not had and log and KEYBOARD_BACK.search(log()[start:]):
             had.append(True)
+        # mutter 48 gives no press to a modal dialog's owner: it focuses the
+        # dialog itself.
+        if not had and app.s.answered_for_modal(mark):
+            had.append(True)
         return bool(had) and app.active(window)
     return probe
 
 
+MINIMISE_ASKED = re.compile(rf"-> xdg_toplevel{ID}\d+\.set_minimized\(\)")
 KEYBOARD_BACK = re.compile(rf"wl_keyboard{ID}\d+\.leave\(.*\n(?:.*\n)*?.*wl_keyboard{ID}\d+\.enter\(")
 
 
@@ -95,13 +100,30 @@ def typical_session(s):
 def minimised_dialog(s):
     """Minimised by its frame's button, the dialog comes back in front with
     the keys on a click on the main window (held as a hand holds it, until
-    the program has answered)."""
+    the program has answered); where the desktop minimised the main window
+    with it (KWin 6), on the main window's task-bar entry. Where the desktop
+    gives a modal dialog no minimising (mutter 48), the dialog stays."""
     app = DesktopApp(s)
     app.open_dialog()
+    minimisable = s.minimisable(DIALOG)
     s.minimise(DIALOG)
-    s.wait_no_view(DIALOG)
-    s.click_output(*app.main_spot(), until=lambda: s.shown(DIALOG) and app.active(app.dialog),
-                   what="the dialog back and active while the main window is pressed")
+    back = lambda: s.shown(DIALOG) and app.active(app.dialog)
+    if not minimisable:
+        wait_for("the program asking to minimise the dialog", lambda: MINIMISE_ASKED.search(s.protocol()))
+        # The press on the main window comes after the request: once the
+        # desktop has answered the press, it has read the request.
+        mark = s.desktop_mark()
+        s.click_output(*app.main_spot(), until=lambda: s.answered_for_modal(mark) and back(),
+                       what="the dialog kept and active while the main window is pressed")
+        check(s.shown(DIALOG), "the dialog went, on a desktop that does not minimise it")
+    else:
+        s.wait_no_view(DIALOG)
+        if s.shown(MAIN):
+            s.click_output(*app.main_spot(), until=back,
+                           what="the dialog back and active while the main window is pressed")
+        else:
+            s.activate(MAIN)
+            wait_for("the dialog back and active with the main window restored", lambda: back() and s.shown(MAIN))
     app.dialog_back()
     s.type("7")
     app.wait_text("Form2.Edit1 after the dialog came back", app.edit1, "7")

@@ -88,6 +88,19 @@ class Desktop:
         """Minimises a window as a hand does: its frame's minimise button."""
         self.click_output(*self.minimise_button(self.settled_view(title)))
 
+    def minimisable(self, title):
+        """Whether the desktop lets the window be minimised at all."""
+        return True
+
+    def answered_for_modal(self, since):
+        """Whether the desktop itself, after `since` (desktop_mark()), gave
+        a press on a modal window's owner to the modal window instead, the
+        press never reaching the program."""
+        return False
+
+    def desktop_mark(self):
+        return 0
+
     def close_request(self, title, until=None):
         """The desktop's close request for a window; where that is a click
         the program answers on the press (Wayland), held until `until`."""
@@ -141,10 +154,11 @@ class Mutter(NestedDesktop):
                     env)
         return os.path.join(self.env["XDG_RUNTIME_DIR"], self.SOCKET)
 
-    def windows(self):
-        # mutter numbers windows as they come (Wn); the program is its only
-        # client, so the nth top-level the program made is Wn, with the title
-        # the program gave it.
+    def titles(self):
+        """Each window's title by mutter's number for it: mutter numbers
+        windows as they come (Wn); the program is its only client, so the
+        nth top-level the program made is Wn, with the title the program
+        gave it."""
         titles, number_of, made_so_far = {}, {}, 0
         for line in self.protocol().splitlines():
             made = re.search(rf"get_toplevel\(new id xdg_toplevel{ID}(\d+)\)", line)
@@ -154,8 +168,10 @@ class Mutter(NestedDesktop):
             named = TITLE.search(line)
             if named and named.group(1) in number_of:
                 titles[number_of[named.group(1)]] = named.group(2)
-        with open(os.path.join(self.tmp, "mutter.log"), errors="replace") as log:
-            text = log.read()
+        return titles
+
+    def windows(self):
+        titles, text = self.titles(), self.log()
         boxes, showing, current = {}, {}, None
         for line in text.splitlines():
             named = re.search(r"(?:Placing window|Constraining) W(\d+)\b", line)
@@ -183,6 +199,26 @@ class Mutter(NestedDesktop):
 
     def minimise_button(self, box):
         return box[2] - 63, box[1] + 15  # the frame Qt draws
+
+    def log(self):
+        with open(os.path.join(self.tmp, "mutter.log"), errors="replace") as log:
+            return log.read()
+
+    def minimisable(self, title):
+        # mutter 48 gives a modal dialog no minimising (and ignores Qt's
+        # request for it); it says so once it has read the window's rules,
+        # a moment after it shows the window (43 names it by number alone).
+        number = max(n for n, t in self.titles().items() if t == title)
+        rules = wait_for(f"mutter's rules for {title!r} (W{number})", lambda: re.findall(
+            rf"WINDOW_OPS: Window W{number}\b.* decorated = .* has_minimize = (\d)", self.log()))
+        return rules[-1] == "1"
+
+    def desktop_mark(self):
+        return len(self.log())
+
+    def answered_for_modal(self, since):
+        return re.search(r"FOCUS: W\d+ \(.*\) has W\d+ \(.*\) as a modal transient, so focusing it instead",
+                         self.log()[since:]) is not None
 
     def close_request(self, title, until=None):
         x0, y0, x1, _ = self.settled_view(title)
@@ -267,6 +303,11 @@ class KWin(NestedDesktop):
 
     def close_request(self, title, until=None):
         self.for_window(title, "w.closeWindow()")
+
+    def activate(self, title):
+        """What a task bar's entry does: the window activated, and so
+        restored (activeClient in KWin 5, activeWindow in 6)."""
+        self.for_window(title, "workspace.activeClient = w" if self.major < 6 else "workspace.activeWindow = w")
 
 
 class Sway(NestedDesktop):
