@@ -73,17 +73,21 @@ bool ModalGuard::sendEvent(QWindowSystemInterfacePrivate::WindowSystemEvent* eve
     case Event::WindowStateChanged: {
         // Activated or restored by the task bar, Alt+Tab or a click: once Qt
         // has taken the change in, the modal window follows it to the front.
-        const QPointer<QWindow> window = event->type == FocusWindowEvent::kType
-                                             ? FocusWindowEvent::WindowOf(static_cast<FocusWindowEvent::Event*>(event))
-                                             : static_cast<Event::WindowStateChangedEvent*>(event)->window.data();
+        auto* state =
+            event->type == Event::WindowStateChanged ? static_cast<Event::WindowStateChangedEvent*>(event) : nullptr;
+        const QPointer<QWindow> window =
+            state ? state->window.data() : FocusWindowEvent::WindowOf(static_cast<FocusWindowEvent::Event*>(event));
 #ifdef VELETLEN_WAYLAND
-        if (event->type == FocusWindowEvent::kType)
+        if (!state)
             NoteWaylandFocus(window);
         else if (window)
             NoteWaylandWindowState(window, window->windowStates() & Qt::WindowMinimized,
-                                   static_cast<Event::WindowStateChangedEvent*>(event)->newState & Qt::WindowMinimized);
+                                   state->newState & Qt::WindowMinimized);
 #endif
-        if (BlockerOf(window)) {
+        // Qt 6.8's Wayland plugin reports a window's states on every
+        // configure, changed or not (as when the main window loses the
+        // keyboard to the dialog): that is no restore.
+        if ((!state || state->newState != state->oldState) && BlockerOf(window)) {
             const bool handled = QWindowSystemEventHandler::sendEvent(event);
             if (window && !(window->windowStates() & Qt::WindowMinimized))
                 QMetaObject::invokeMethod(QCoreApplication::instance(), &BringModalForward, Qt::QueuedConnection);

@@ -319,6 +319,7 @@ private slots:
         QTest::newRow("activation (task bar, Alt+Tab)") << 2 << QString();
         QTest::newRow("close request (X11)") << 3 << QString();
         QTest::newRow("close by the plugin (Wayland)") << 4 << QString();
+        QTest::newRow("restored (X11)") << 5 << QString();
     }
 
     void blockedMainWindowInputTurnsToTheDialog()
@@ -352,6 +353,9 @@ private slots:
                          break;
                      case 3:
                          System::handleCloseEvent<queued>(main);
+                         break;
+                     case 5:
+                         System::handleWindowStateChanged<queued>(main, Qt::WindowNoState, Qt::WindowMinimized);
                          break;
                      default:
                          main->close();
