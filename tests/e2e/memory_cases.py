@@ -4,9 +4,14 @@
 """The program's resident memory over many showings of the dialog on the
 Wayland desktops (desktops.py): opened with Space on "Intervallum
 beállítás", as from the keyboard, and closed with "Mégsem". After a
-warm-up, 400 showings ask for at most one activation token each, every one
-destroyed once used, and may grow the memory the program holds by at most
-2 MiB, as on X11: a figure compared with a bound, not a timing. What it
+warm-up, 400 showings may grow the memory the program holds by at most
+2 MiB, as on X11, and ask for at most one activation token each (to
+activate the dialog as it is shown), every one destroyed once used: a
+figure compared with a bound, not a timing. The tokens are told apart by
+the window each activates, so that a second one a showing, for either
+window, fails: Qt 6.8 reports a window's unchanged states on every
+configure, which the program once took for a restore of the blocked
+main window and answered with a token of its own (800 over 400). What it
 holds is glibc's count of bytes in use (malloc_stats, called through gdb);
 resident memory is printed beside it, but it also keeps the heap's
 high-water mark, which large passing blocks (pictures painted, messages
@@ -33,7 +38,21 @@ SHOWINGS = 400
 MOST_GROWTH = 2 * 1024 * 1024
 TOKEN_ASKED = re.compile(rf"-> xdg_activation_v1{ID}\d+\.get_activation_token\(")
 TOKEN_DESTROYED = re.compile(rf"-> xdg_activation_token_v1{ID}\d+\.destroy\(\)")
+ACTIVATED = re.compile(rf"-> xdg_activation_v1{ID}\d+\.activate\(\"[^\"]*\", wl_surface{ID}(\d+)\)")
+# The program's first window is the main window, which stays.
+FIRST_SURFACE = re.compile(rf"get_xdg_surface\(new id xdg_surface{ID}\d+, wl_surface{ID}(\d+)\)")
+KEYBOARD = re.compile(rf"wl_keyboard{ID}\d+\.(enter|leave)\(\d+, (?:wl_surface{ID}(\d+)|nil)")
 IN_USE = re.compile(r"Total \(incl\. mmap\):\s+system bytes\s+=\s+\d+\s+in use bytes\s+=\s+(\d+)")
+
+
+def tokens(log):
+    """Tokens asked for and destroyed, and the activations done with them:
+    of the main window's surface and of others (the dialog's)."""
+    first = FIRST_SURFACE.search(log)
+    check(first, "the program made no window, by its Wayland log")
+    targets = ACTIVATED.findall(log)
+    main = sum(1 for surface in targets if surface == first.group(1))
+    return len(TOKEN_ASKED.findall(log)), len(TOKEN_DESTROYED.findall(log)), main, len(targets) - main
 
 
 def resident(pid):
@@ -60,6 +79,11 @@ def dialog_memory(s):
         sanitized = b"__asan_init" in binary.read()
     held = (lambda: 0) if sanitized else (lambda: in_use(s))
     app = DesktopApp(s)
+    main_surface = FIRST_SURFACE.search(s.protocol()).group(1)
+
+    def keyboard_on_main():
+        events = KEYBOARD.findall(s.protocol())
+        return bool(events) and events[-1] == ("enter", main_surface)
 
     def showing():
         # Each step waits for the desktop's answer: Space goes to the main
@@ -73,25 +97,30 @@ def dialog_memory(s):
         # the next showing for that click to close.
         wait_for("the dialog closed", lambda: s.pyatspi.STATE_SHOWING not in app.states(app.dialog))
         wait_for("the main window active again", lambda: app.active(app.main))
+        # Qt makes it active as the dialog goes, before the compositor moves
+        # the keyboard: a Space sent in between reaches the dialog's surface.
+        wait_for("the keyboard back on the main window", keyboard_on_main)
 
     for _ in range(WARM_UP):
         showing()
-    before, held_before, log = resident(s.app.pid), held(), s.protocol()
-    asked, destroyed = len(TOKEN_ASKED.findall(log)), len(TOKEN_DESTROYED.findall(log))
+    before, held_before, counted = resident(s.app.pid), held(), tokens(s.protocol())
     for _ in range(SHOWINGS):
         showing()
-    after, held_after, log = resident(s.app.pid), held(), s.protocol()
-    asked, destroyed = len(TOKEN_ASKED.findall(log)) - asked, len(TOKEN_DESTROYED.findall(log)) - destroyed
+    after, held_after = resident(s.app.pid), held()
+    asked, destroyed, for_main, for_others = (b - a for a, b in zip(counted, tokens(s.protocol())))
     growth = held_after - held_before
     most_growth = None if sanitized else MOST_GROWTH
     held_text = ("not read (AddressSanitizer)" if sanitized else
                  f"{held_before / 2**20:.1f} -> {held_after / 2**20:.1f} MiB ({growth / 1024:+.0f} KiB)")
     print(f"{s.NAME}: {SHOWINGS} showings after {WARM_UP}: bytes in use {held_text}, "
-          f"resident memory {before / 2**20:.1f} -> {after / 2**20:.1f} MiB ({(after - before) / 1024:+.0f} KiB); activation tokens asked {asked}, "
-          f"destroyed {destroyed}")
+          f"resident memory {before / 2**20:.1f} -> {after / 2**20:.1f} MiB ({(after - before) / 1024:+.0f} KiB); "
+          f"activation tokens asked {asked}, destroyed {destroyed}, "
+          f"used to activate the main window {for_main}, another window {for_others}")
     check(most_growth is None or growth <= most_growth,
           f"the bytes in use grew by {growth / 1024:.0f} KiB over {SHOWINGS} showings (at most {most_growth} bytes)")
-    check(asked <= SHOWINGS, f"{asked} activation tokens asked for over {SHOWINGS} showings")
+    check(asked <= SHOWINGS and for_main + for_others <= SHOWINGS,
+          f"{asked} activation tokens asked for over {SHOWINGS} showings, {for_main} of them used for the "
+          f"main window, {for_others} for another")
     # The last may still wait for the compositor's answer.
     check(destroyed >= asked - 1, f"{asked} activation tokens asked for, {destroyed} destroyed")
 
