@@ -49,8 +49,8 @@ bool CompositorOffersActivation()
         bool found = false;
         static const wl_registry_listener listener = {
             [](void* data, wl_registry*, uint32_t, const char* interface, uint32_t) {
-            if (std::strcmp(interface, "xdg_activation_v1") == 0)
-                *static_cast<bool*>(data) = true;
+                if (std::strcmp(interface, "xdg_activation_v1") == 0)
+                    *static_cast<bool*>(data) = true;
             },
             [](void*, wl_registry*, uint32_t) {},
         };
