@@ -94,7 +94,7 @@ dpkg-deb --extract "$deb" "$stage"
 # -mbranch-protection, and finds none on x86_64, whose counterpart is
 # -fcf-protection: on x86_64 the landing pads below stand for it.
 hardening=(--nocfprotection)
-if [ "$(uname -m)" = x86_64 ] && hardening-check --help 2>&1 | grep -q -- --nobranchprotection; then
+if [ "$(uname -m)" = x86_64 ] && [[ $(hardening-check --help 2>&1) == *--nobranchprotection* ]]; then
     hardening+=(--nobranchprotection)
 fi
 hardening-check "${hardening[@]}" "$stage/usr/bin/veletlen" >"$work/hardening.log" 2>&1 \
