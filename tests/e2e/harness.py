@@ -718,6 +718,15 @@ HANDED_OVER_STARTER = """import json, os, subprocess
 tmp, program, extra = {tmp!r}, {program!r}, {extra!r}
 record = os.path.join(tmp, "handed-over.json")
 if os.path.exists(record):
+    # weston starts its input method again once the program's connection has
+    # gone: said if that was before the program's end; then the connection is
+    # held, without a word on it, until weston ends, so that weston does not
+    # start it again and again.
+    if not os.path.exists(os.path.join(tmp, "handed-over.code")):
+        open(os.path.join(tmp, "handed-over.early"), "w").close()
+    if os.environ.get("WAYLAND_SOCKET"):
+        while os.read(int(os.environ["WAYLAND_SOCKET"]), 4096):
+            pass
     raise SystemExit(0)
 given = {{name: os.environ.get(name) for name in ("WAYLAND_SOCKET", "WAYLAND_DISPLAY")}}
 env = {{k: v for k, v in os.environ.items() if k not in ("WAYLAND_DISPLAY", "DISPLAY", "XAUTHORITY")}}

@@ -188,11 +188,13 @@ def case_handed_over_connection(s):
     check(app.running(), "the program ended when the dialog was closed")
     s.app.send_signal(signal.SIGTERM)
     expect_equal("exit code after SIGTERM", s.wait_exit("SIGTERM"), 0)
+    # Its end closes the connection, and weston starts its input method again
+    # (the starter then holds the new connection): once, not before.
+    check(not os.path.exists(os.path.join(s.tmp, "handed-over.early")),
+          "weston saw the program's connection go before its end")
     with open(os.path.join(s.tmp, "weston.log"), errors="replace") as log:
         respawned = [line for line in log if "input_method disconnected" in line]
-    # Its end closes the connection, and weston starts its input method again
-    # (the starter then does nothing): once, not before.
-    check(len(respawned) <= 1, f"weston saw the program's connection go before its end: {respawned}")
+    check(len(respawned) <= 1, f"weston started its input method again more than once: {respawned}")
 
 
 def case_broken_plugin(s):
