@@ -155,11 +155,17 @@ void ShowErrorBox(const std::exception& error)
     // Owned by a window the window system shows, so that it stays above it
     // and opens centred on it.
     QPointer<QWidget> active = OwnerWindow();
-    ErrorBox box(QMessageBox::Critical, ApplicationTitle(), text, QMessageBox::Ok, active);
-    // The message quotes what the user typed: never let it act as markup.
-    box.setTextFormat(Qt::PlainText);
-    ScrollWhenTooBig(box);
-    box.exec();
-    if (active)
-        active->activateWindow();
+    {
+        ErrorBox box(QMessageBox::Critical, ApplicationTitle(), text, QMessageBox::Ok, active);
+        // The message quotes what the user typed: never let it act as markup.
+        box.setTextFormat(Qt::PlainText);
+        ScrollWhenTooBig(box);
+        box.exec();
+    }
+    // Gone first: Qt destroys the box's platform window as it is answered
+    // but keeps its window, and the box's own activation, handled after a
+    // key that answered it at once, makes that window Qt's focus window,
+    // which the Wayland plugin reads through when another asks to be
+    // activated. Deleted, it is no one's focus window.
+    ActivateIfAlive(active);
 }

@@ -11,6 +11,7 @@
 #endif
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QWidget>
 #include <QWindow>
@@ -48,6 +49,18 @@ void SetTransientOwner(QWidget* window, QWidget* owner)
         handle->setTransientParent(ownerHandle);
 }
 
+bool ActivateIfAlive(QWidget* window)
+{
+    if (!window || !window->isVisible())
+        return false;
+    const QWindow* handle = window->window()->windowHandle();
+    const QWindow* focus = QGuiApplication::focusWindow();
+    if (!handle || !handle->handle() || (focus && !focus->handle()))
+        return false;
+    window->activateWindow();
+    return true;
+}
+
 void BringModalForward()
 {
     QWidget* modal = QApplication::activeModalWidget();
@@ -74,5 +87,5 @@ void BringModalForward()
     // Always asked for: Qt's idea of the focused window lags behind the
     // compositor's, and mutter grants the request only with the serial of a
     // button still held, so one skipped on a press is lost for good.
-    modal->activateWindow();
+    ActivateIfAlive(modal);
 }

@@ -19,6 +19,12 @@ QWidget* OwnerWindow(const QWidget* except = nullptr);
 // would centre it over its owner and tie their lifetimes.
 void SetTransientOwner(QWidget* window, QWidget* owner);
 
+// Asks for `window`'s activation where Qt can carry it out: the window is
+// shown and has its platform window, and so has Qt's focus window, which
+// Qt 6.4's Wayland plugin asks its activation token for. Returns whether it
+// asked.
+bool ActivateIfAlive(QWidget* window);
+
 // Brings the modal window that blocks the others (the dialog, an error box)
 // back in front: restored if minimised, raised and activated.
 void BringModalForward();
