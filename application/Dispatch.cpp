@@ -7,7 +7,10 @@
 #include "Placement.h"
 #include "WindowOwner.h"
 
+#include <QAbstractButton>
+#include <QCoreApplication>
 #include <QGridLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QLayout>
 #include <QMessageBox>
@@ -15,6 +18,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QShowEvent>
+#include <QVariant>
 #include <QWidget>
 
 #include <algorithm>
@@ -119,6 +123,25 @@ void ScrollWhenTooBig(QMessageBox& box)
     grid->addWidget(scroll, row, column, rows, columns);
 }
 
+// Qt's icon engine keeps the pixmaps an icon has painted in QPixmapCache,
+// under that icon's own number, until the cache's 10 MiB are full; the box's
+// buttons are made anew with each box, each with a new standard icon, and a
+// painted box left 1 to 2 KB there every time. The Ok button takes one icon,
+// made once and kept by the application object, whose pixmaps are found again.
+void ReuseOkIcon(QMessageBox& box)
+{
+    constexpr const char* kOkIcon = "veletlenErrorBoxOkIcon";
+    QAbstractButton* ok = box.button(QMessageBox::Ok);
+    if (!ok || ok->icon().isNull() || !QCoreApplication::instance())
+        return;
+    QVariant kept = QCoreApplication::instance()->property(kOkIcon);
+    if (!kept.isValid()) {
+        kept = QVariant::fromValue(ok->icon());
+        QCoreApplication::instance()->setProperty(kOkIcon, kept);
+    }
+    ok->setIcon(kept.value<QIcon>());
+}
+
 } // namespace
 
 QString ProgramTitle(const QString& programPath)
@@ -160,6 +183,7 @@ void ShowErrorBox(const std::exception& error)
         // The message quotes what the user typed: never let it act as markup.
         box.setTextFormat(Qt::PlainText);
         ScrollWhenTooBig(box);
+        ReuseOkIcon(box);
         box.exec();
     }
     // Gone first: Qt destroys the box's platform window as it is answered
