@@ -20,8 +20,8 @@ import sys
 import time
 
 from close_race import Run
-from desktops import KWin, Mutter, Sway
-from harness import Failure, ProgramDied, WaylandSession, check, on, run_cases, wait_for
+from desktops import Mutter
+from harness import Failure, ProgramDied, check, on, run_cases, wait_for
 from program import CAPTION, DIALOG
 
 BOXES = 400
@@ -98,7 +98,10 @@ def quick_answers(s):
           f"{again} times, the program running")
 
 
-for _name, _desktop in (("mutter", Mutter), ("kwin", KWin), ("sway", Sway), ("weston", WaylandSession)):
+# On mutter, where the answers met the race; KWin, sway and weston took
+# 1,200 to 1,300 boxes each without a death before the mend. Another
+# desktop is one more line here.
+for _name, _desktop in (("mutter", Mutter),):
     globals()[f"case_{_name}_quick_answers"] = on(_desktop)(lambda s: quick_answers(s))
 
 
