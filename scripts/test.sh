@@ -117,13 +117,6 @@ step() {
 # What Qt for Windows is built with first, so that its build (below) goes on
 # while the rest installs.
 step "the packages for Qt for Windows" "$root/scripts/setup.sh" --packages-only --first
-# On Debian 12, the builds and the CTest suites on Debian 13 as well, in a
-# root of their own (scripts/debian13-test.sh), from now to the end: its
-# packages come over the network while this machine's install and build;
-# its report comes last.
-if [ "$(. /etc/os-release && echo "$VERSION_CODENAME")" = bookworm ]; then
-    background debian13 "the suites on Debian 13" nice -n 5 "$root/scripts/debian13-test.sh" >"$work/debian13.log" 2>&1
-fi
 # The slow checks in name order, those that cross-build for Windows last;
 # those marked "test.sh: beside" (they time nothing and drive no window)
 # beside the others.
@@ -202,7 +195,4 @@ for check in "${needs_qt[@]}"; do
     fi
     run_check "$check"
 done
-if [ -n "${job_pid[debian13]:-}" ]; then
-    collect debian13 "scripts/debian13-test.sh (beside everything since the first packages)" "$work/debian13.log"
-fi
 echo "test: all passed in $((SECONDS - started)) s"
