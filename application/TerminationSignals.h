@@ -24,6 +24,11 @@ bool CatchTerminationSignals();
 // loop of commands stops.
 [[noreturn]] void EndBySignal(int signal);
 
+// Ends the process at once with `code`, or by `signal` as EndBySignal does
+// when it is not 0: the standard streams flushed and, in a sanitized build,
+// the leak check that the quick end would skip run first.
+[[noreturn]] void EndAtOnce(int code, int signal);
+
 // The requests to end the program from outside, turned into a signal on the
 // GUI thread from the event loop's first pass for as long as this object
 // lives: SIGTERM and SIGINT; on Windows the console's Ctrl+C, Ctrl+Break and

@@ -119,21 +119,29 @@ bool CatchTerminationSignals()
            && (g_intIgnored || Catch(SIGINT, OnTerminationSignal));
 }
 
-void EndBySignal(int signal)
+void EndAtOnce(int code, int signal)
 {
 #ifdef VELETLEN_LEAK_CHECK
-    // Its check at exit is skipped by the signal: it runs here instead.
+    // Its check at exit is skipped by _Exit and by the signal: it runs here.
     __lsan_do_leak_check();
 #endif
     std::fflush(nullptr);
-    Restore(signal);
-    sigset_t only = {};
-    sigemptyset(&only);
-    sigaddset(&only, signal);
-    ::pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
-    ::raise(signal);
-    // Not reached: the signal's default action ends the process.
-    std::_Exit(128 + signal);
+    if (signal != 0) {
+        Restore(signal);
+        sigset_t only = {};
+        sigemptyset(&only);
+        sigaddset(&only, signal);
+        ::pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+        ::raise(signal);
+        // Not reached: the signal's default action ends the process.
+        code = 128 + signal;
+    }
+    std::_Exit(code);
+}
+
+void EndBySignal(int signal)
+{
+    EndAtOnce(128 + signal, signal);
 }
 
 TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent)

@@ -76,12 +76,20 @@ bool CatchTerminationSignals()
     return true;
 }
 
-void EndBySignal(int signal)
+void EndAtOnce(int code, int signal)
 {
     std::fflush(nullptr);
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
-    std::_Exit(EXIT_FAILURE);
+    if (signal != 0) {
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);
+        code = EXIT_FAILURE;
+    }
+    std::_Exit(code);
+}
+
+void EndBySignal(int signal)
+{
+    EndAtOnce(EXIT_FAILURE, signal);
 }
 
 TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent)
