@@ -133,8 +133,7 @@ void LimitWaylandActivation(QGuiApplication* application)
     // Qt 6.5's plugin asks for a token only to activate a window, and its
     // token destroys its protocol object itself: destroying it here as well
     // would make Qt's destructor send on a freed proxy.
-    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland"))
-        || QLibraryInfo::version() >= QVersionNumber(6, 5))
+    if (!OnWayland() || QLibraryInfo::version() >= QVersionNumber(6, 5))
         return;
     // Qt 6.4's plugin connects the application's focus changes to a request
     // for activating the focused window, which is the active one already: a
